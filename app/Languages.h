@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The fourteen entries of the language lists: "es: Español", ... in list
+// order, and the flag image of each, in the same order.
+QStringList LanguageEntries();
+QString LanguageFlagResource(int index);
+
+// "es" of "es: Español": the first two characters.
+QString LanguageCode(const QString& entry);
+// "Español" of "es: Español": characters 5 to 34.
+QString LanguageName(const QString& entry);

@@ -1,0 +1,32 @@
+#include "Application.h"
+#include "Dialogs.h"
+#include "Icons.h"
+#include "vexa_main.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[])
+{
+    // The embedded browser shares its GL context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    vexa::Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavolin-vexa"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEXA_VERSION));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("example.org"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavolin-vexa"));
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+
+    // Qt's own dialogs and errors in Spanish ("Aceptar", ...).
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+
+    QApplication::setWindowIcon(ilIconos(IconIndex::Logo));
+
+    TfSYS_HID fSYS_HID;
+    fSYS_HID.show();
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,584 @@
+#include "vexa_main.h"
+
+#include "Anchors.h"
+#include "ClickLabel.h"
+#include "Dialogs.h"
+#include "EditActions.h"
+#include "ErrorGuard.h"
+#include "FileNameEdit.h"
+#include "FormSize.h"
+#include "Icons.h"
+#include "Languages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Client size of a page as the layout was drawn; anchored controls keep their
+// distance to its right and bottom edges.
+constexpr QSize kPageDesign(770, 482);
+constexpr QSize kClientDesign(778, 576);
+// Menu bar height the stored window size allows for.
+constexpr int kMenuDesignHeight = 20;
+
+const QColor kLinkColour(17, 102, 170);
+const QColor kSettingsColour(0, 64, 128);
+
+const QString kDefaultTranslateUrl = QStringLiteral("http://translate.google.es/translate_t");
+const QString kDefaultStilusUrl = QStringLiteral("http://stilus.daedalus.es/stilus-es.php");
+const QString kDefaultRaeUrl = QStringLiteral("http://buscon.rae.es/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=");
+const QString kStilusHost = QStringLiteral("Stilus.daedalus.es");
+
+QFont pixelFont(int pixels, bool bold = false)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+template <typename T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    w->setPalette(p);
+}
+
+QComboBox* languageList(QWidget* parent, const char* name, int selected)
+{
+    auto* box = named(new QComboBox(parent), name);
+    box->setEditable(false);
+    box->setIconSize(QSize(16, 11));
+    box->setMaxVisibleItems(17);
+    const QStringList entries = LanguageEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        box->addItem(QIcon(LanguageFlagResource(i)), entries.at(i));
+    box->setCurrentIndex(selected);
+    return box;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QPoint& at)
+{
+    auto* l = named(new QLabel(text, parent), name);
+    l->adjustSize();
+    l->move(at);
+    return l;
+}
+
+} // namespace
+
+TfSYS_HID::TfSYS_HID(QWidget* parent)
+    : QMainWindow(parent)
+    , m_anchors(new vexa::Anchors(this))
+{
+    setObjectName(QStringLiteral("fSYS_HID"));
+    setWindowTitle(vexa::applicationTitle());
+    setFont(pixelFont(11));
+    setAttribute(Qt::WA_QuitOnClose);
+
+    IdHTTP = named(new QNetworkAccessManager(this), "IdHTTP");
+    IdHTTP->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    IdHTTP->setCookieJar(new QNetworkCookieJar(IdHTTP));
+
+    createActions();
+    createMenuAndToolBar();
+
+    pcTools = named(new QTabWidget(this), "pcTools");
+    pcTools->setDocumentMode(true);
+    pcTools->setIconSize(QSize(22, 22));
+    setCentralWidget(pcTools);
+    createStartPage();
+    createTranslationPage();
+    createStilusPage();
+    createRaePage();
+    createSettingsPage();
+    pcTools->setCurrentWidget(tsInicio);
+
+    m_editActions = new EditActions(this, EditCopy1, EditCut1, EditPaste1, EditSelectAll1, acUndo);
+    connectHandlers();
+
+    resize(kClientDesign.width(), kClientDesign.height() + kMenuDesignHeight);
+    Loaded();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfSYS_HID::~TfSYS_HID() = default;
+
+void TfSYS_HID::createActions()
+{
+    struct Spec {
+        QAction*& action;
+        const char* name;
+        QString caption;
+        QString category;
+        QString hint;
+        int image;
+        QKeySequence shortcut;
+    };
+    const QString edicion = QStringLiteral("Ediccion");
+    const Spec specs[] = {
+        { acUndo, "acUndo", QStringLiteral("&Deshacer"), edicion, QStringLiteral("Deshacer|Rehacer la última acción"), 6,
+            QKeySequence(Qt::CTRL | Qt::Key_Z) },
+        { EditCopy1, "EditCopy1", QStringLiteral("&Copiar"), edicion,
+            QStringLiteral("Copia lo seleccionado y lo coloca en el Portapapeles"), 3, {} },
+        { EditCut1, "EditCut1", QStringLiteral("Cor&tar"), edicion,
+            QStringLiteral("Corta lo seleccionado y lo coloca en el Portapapeles"), 4, {} },
+        { EditPaste1, "EditPaste1", QStringLiteral("&Pegar"), edicion, QStringLiteral("Pega el contenido del Portapapeles"),
+            5, {} },
+        { EditSelectAll1, "EditSelectAll1", QStringLiteral("Seleccionar Todo"), edicion,
+            QStringLiteral("Seleccionar todo"), -1, {} },
+        { acCerrarForm, "acCerrarForm", QStringLiteral("Cerrar Formulario"), QStringLiteral("Acciones"),
+            QStringLiteral("Cerrar el Formulario Activo"), 2, QKeySequence(Qt::CTRL | Qt::Key_Q) },
+    };
+    for (const Spec& s : specs) {
+        s.action = named(new QAction(s.caption, this), s.name);
+        s.action->setProperty("category", s.category);
+        s.action->setProperty("hint", s.hint);
+        s.action->setProperty("imageIndex", s.image);
+        s.action->setStatusTip(s.hint);
+        if (s.image >= 0)
+            s.action->setIcon(ilIconos(IconIndex(s.image)));
+        if (!s.shortcut.isEmpty()) {
+            s.action->setShortcut(s.shortcut);
+            s.action->setShortcutContext(Qt::WindowShortcut);
+        }
+        addAction(s.action);
+    }
+}
+
+void TfSYS_HID::createMenuAndToolBar()
+{
+    MainMenu1 = named(menuBar(), "MainMenu1");
+    miAcciones = named(MainMenu1->addMenu(QStringLiteral("Acciones")), "miAcciones");
+    CerrarFormulario1 = acCerrarForm;
+    miAcciones->addAction(CerrarFormulario1);
+    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("Edición")), "Edicin1");
+    Copiar1 = EditCopy1;
+    Cortar1 = EditCut1;
+    Pegar1 = EditPaste1;
+    SeleccionarTodo1 = EditSelectAll1;
+    Deshacer1 = acUndo;
+    for (QAction* a : { Copiar1, Cortar1, Pegar1, SeleccionarTodo1, Deshacer1 })
+        Edicin1->addAction(a);
+
+    ToolBar1 = named(new QToolBar(this), "ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(22, 22));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    auto button = [this](QAction* action, const char* name) {
+        ToolBar1->addAction(action);
+        auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(29, 28);
+        b->installEventFilter(this); // hints are stored, never shown
+        return b;
+    };
+    auto separator = [this](const char* name) {
+        auto* gap = named(new QWidget(ToolBar1), name);
+        gap->setFixedSize(10, 28);
+        ToolBar1->addWidget(gap);
+        return gap;
+    };
+    ToolButton1 = button(acCerrarForm, "ToolButton1");
+    ToolButton2 = separator("ToolButton2");
+    ToolButton4 = button(EditCopy1, "ToolButton4");
+    ToolButton3 = button(EditCut1, "ToolButton3");
+    ToolButton5 = button(EditPaste1, "ToolButton5");
+    ToolButton8 = separator("ToolButton8");
+    ToolButton9 = button(acUndo, "ToolButton9");
+}
+
+void TfSYS_HID::createStartPage()
+{
+    tsInicio = named(new QWidget, "tsInicio");
+    pcTools->addTab(tsInicio, ilIconos(IconIndex::Logo), QStringLiteral("Tavolin "));
+    auto* layout = new QVBoxLayout(tsInicio);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Panel1 = named(new QFrame(tsInicio), "Panel1");
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setAutoFillBackground(true);
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(white);
+    layout->addWidget(Panel1);
+
+    const Qt::Edges ltr = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+    iLogo = named(new ClickLabel(Panel1), "iLogo");
+    iLogo->setAlignment(Qt::AlignCenter);
+    iLogo->setPixmap(LogoPixmap(QSize(127, 126), devicePixelRatioF()));
+    m_anchors->place(iLogo, QRect(331, 79, 127, 126), kPageDesign, ltr);
+
+    imLogoTavolin = named(new ClickLabel(Panel1), "imLogoTavolin");
+    imLogoTavolin->setAlignment(Qt::AlignCenter);
+    imLogoTavolin->setPixmap(WordmarkPixmap(QSize(459, 89), devicePixelRatioF()));
+    m_anchors->place(imLogoTavolin, QRect(165, 252, 459, 89), kPageDesign, ltr);
+
+    auto link = [&](const char* name, const QString& text, const QPoint& at) {
+        auto* l = named(new ClickLabel(Panel1), name);
+        l->setText(text);
+        l->setFont(pixelFont(11, true));
+        l->setAlignment(Qt::AlignCenter);
+        setTextColour(l, kLinkColour);
+        l->adjustSize();
+        // Centred text: the label grows to both sides around its designed centre.
+        const int designWidth = 137;
+        const int width = qMax(designWidth, l->width());
+        const QRect r(at.x() + designWidth / 2 - width / 2, at.y(), width, l->height());
+        m_anchors->place(l, r, kPageDesign, ltr);
+        return l;
+    };
+    Label34 = link("Label34", QStringLiteral(VEXA_MAKER_WEB), QPoint(326, 396));
+    lEmail = link("lEmail", QStringLiteral(VEXA_MAKER_EMAIL), QPoint(331, 426));
+}
+
+void TfSYS_HID::createTranslationPage()
+{
+    tsGTranslator = named(new QWidget, "tsGTranslator");
+    pcTools->addTab(tsGTranslator, ilIconos(IconIndex::Translation), QStringLiteral("Google &Translator "));
+    QWidget* page = tsGTranslator;
+    const QFont memoFont = pixelFont(13);
+
+    icbIdiomaO = languageList(page, "icbIdiomaO", 0);
+    m_anchors->place(icbIdiomaO, QRect(4, 2, 145, 23), kPageDesign);
+
+    mmoOrigen = named(new QPlainTextEdit(page), "mmoOrigen");
+    mmoOrigen->setFont(memoFont);
+    mmoOrigen->setTabChangesFocus(true);
+    mmoOrigen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoOrigen->setPlainText(QStringLiteral("NO FUNCIONA (por ahora)"));
+    m_anchors->place(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+    icbIdiomaD = languageList(page, "icbIdiomaD", 1);
+    m_anchors->place(icbIdiomaD, QRect(4, 255, 145, 23), kPageDesign);
+
+    btnTranslateD = named(new QPushButton(QStringLiteral("&< Traducir"), page), "btnTranslateD");
+    m_anchors->place(btnTranslateD, QRect(172, 253, 75, 25), kPageDesign);
+    btnTranslateO = named(new QPushButton(QStringLiteral("Traducir &>"), page), "btnTranslateO");
+    m_anchors->place(btnTranslateO, QRect(257, 253, 76, 25), kPageDesign);
+
+    lStatus = named(new QLabel(QStringLiteral("lStatus"), page), "lStatus");
+    lStatus->setFont(pixelFont(11, true));
+    setTextColour(lStatus, Qt::red);
+    m_anchors->place(lStatus, QRect(345, 258, 155, 20), kPageDesign);
+
+    ckbBorrar = named(new QCheckBox(QStringLiteral("&Borrar contenido del destino"), page), "ckbBorrar");
+    ckbBorrar->setChecked(true);
+    m_anchors->place(ckbBorrar, QRect(504, 261, 200, 17), kPageDesign);
+
+    mmoDestino = named(new QPlainTextEdit(page), "mmoDestino");
+    mmoDestino->setFont(memoFont);
+    mmoDestino->setTabChangesFocus(true);
+    mmoDestino->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_anchors->place(mmoDestino, QRect(4, 284, 762, 195), kPageDesign,
+        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    setTabOrder(icbIdiomaO, mmoOrigen);
+    setTabOrder(mmoOrigen, icbIdiomaD);
+    setTabOrder(icbIdiomaD, btnTranslateD);
+    setTabOrder(btnTranslateD, btnTranslateO);
+    setTabOrder(btnTranslateO, ckbBorrar);
+    setTabOrder(ckbBorrar, mmoDestino);
+}
+
+void TfSYS_HID::createStilusPage()
+{
+    tsStilus = named(new QWidget, "tsStilus");
+    pcTools->addTab(tsStilus, QLatin1Char('&') + kStilusHost);
+    QWidget* page = tsStilus;
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+
+    Label3 = label(page, "Label3", QStringLiteral("Web:"), QPoint(3, 12));
+    eStilusURL = named(new QLineEdit(QStringLiteral("http://"), page), "eStilusURL");
+    m_anchors->place(eStilusURL, QRect(72, 8, 593, 21), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+    btStilusRAE = named(new QPushButton(QStringLiteral("Archivo (txt/html/pdf/doc)"), page), "btStilusRAE");
+    m_anchors->place(btStilusRAE, QRect(72, 40, 153, 25), kPageDesign);
+    Label4 = label(page, "Label4", QStringLiteral("Documento:"), QPoint(3, 46));
+    Label5 = label(page, "Label5", QStringLiteral("No puede hacerse desde aquí, hazlo manualmente desde la web"),
+        QPoint(233, 46));
+
+    fnStilus = named(new FileNameEdit(page), "fnStilus");
+    fnStilus->setFilter(QStringLiteral("Soportados (txt/html/pdf/doc)|*.txt;*.html;*.htm;*.pdf;*.doc|Txt (*.txt)|*.txt|"
+                                       "Html (*.html)|*.html;*.htm|Pdf (*.pdf)|*.pdf|Doc (*.doc)|*.doc|Todos (*.*)|*.*"));
+    m_anchors->place(fnStilus, QRect(72, 66, 593, 21), kPageDesign);
+    fnStilus->hide();
+
+    Label2 = label(page, "Label2", QStringLiteral("Texto:"), QPoint(3, 80));
+    mStilus = named(new QPlainTextEdit(page), "mStilus");
+    mStilus->setTabChangesFocus(true);
+    m_anchors->place(mStilus, QRect(72, 80, 696, 398), kPageDesign, all);
+
+    btStilus = named(new QPushButton(QStringLiteral("&Corregir"), page), "btStilus");
+    btStilus->setIcon(QIcon::fromTheme(QStringLiteral("tools-check-spelling"), ilIconos(IconIndex::Tools)));
+    btStilus->setIconSize(QSize(22, 22));
+    m_anchors->place(btStilus, QRect(672, 8, 97, 65), kPageDesign, Qt::TopEdge | Qt::RightEdge);
+
+    setTabOrder(eStilusURL, btStilusRAE);
+    setTabOrder(btStilusRAE, fnStilus);
+    setTabOrder(fnStilus, mStilus);
+    setTabOrder(mStilus, btStilus);
+}
+
+void TfSYS_HID::createRaePage()
+{
+    tsRAE = named(new QWidget, "tsRAE");
+    pcTools->addTab(tsRAE, QStringLiteral("&RAE"));
+    auto* layout = new QVBoxLayout(tsRAE);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel2 = named(new QFrame(tsRAE), "Panel2");
+    Panel2->setFrameShape(QFrame::NoFrame);
+    Panel2->setFixedHeight(41);
+    layout->addWidget(Panel2);
+    Label6 = label(Panel2, "Label6", QStringLiteral("Palabra:"), QPoint(13, 15));
+    eRae = named(new QLineEdit(Panel2), "eRae");
+    eRae->setGeometry(61, 12, 196, 21);
+    btRae = named(new QPushButton(QStringLiteral("Consultar en Rae"), Panel2), "btRae");
+    btRae->setGeometry(264, 8, 137, 25);
+    setTabOrder(eRae, btRae);
+
+    wbRaeHost = named(new QWidget(tsRAE), "wbRaeHost");
+    auto* hostLayout = new QVBoxLayout(wbRaeHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(wbRaeHost, 1);
+}
+
+void TfSYS_HID::createSettingsPage()
+{
+    tsConfigurar = named(new QWidget, "tsConfigurar");
+    pcTools->addTab(tsConfigurar, ilIconos(IconIndex::Tools), QStringLiteral("&Configurar "));
+    const QFont groupFont = pixelFont(13);
+    const QFont buttonFont = font();
+
+    struct Row {
+        QLabel*& label;
+        const char* labelName;
+        QLineEdit*& edit;
+        const char* editName;
+        QString text;
+        QPushButton*& button;
+        const char* buttonName;
+    };
+    auto group = [&](QGroupBox*& box, const char* name, const QString& caption, int top, int height, const Row& row) {
+        box = named(new QGroupBox(caption, tsConfigurar), name);
+        box->setFont(groupFont);
+        setTextColour(box, kSettingsColour);
+        m_anchors->place(box, QRect(4, top, 765, height), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+        row.label = label(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 28));
+        row.edit = named(new QLineEdit(row.text, box), row.editName);
+        row.edit->setGeometry(249, 25, 462, 24);
+        row.button = named(new QPushButton(QStringLiteral("Ir a..."), box), row.buttonName);
+        row.button->setFont(buttonFont);
+        row.button->setGeometry(716, 24, 42, 25);
+        setTabOrder(row.edit, row.button);
+    };
+    group(GroupBox1, "GroupBox1", QStringLiteral("Google Translator"), 32, 85,
+        { lURLBase, "lURLBase", eURLGTranslate, "eURLGTranslate", kDefaultTranslateUrl, btIrURLGT, "btIrURLGT" });
+    lIM = label(GroupBox1, "lIM", QStringLiteral("Código idioma manual"), QPoint(105, 57));
+    eIM = named(new QLineEdit(GroupBox1), "eIM");
+    eIM->setGeometry(249, 54, 25, 24);
+    setTabOrder(btIrURLGT, eIM);
+    group(GroupBox2, "GroupBox2", kStilusHost + QStringLiteral(" (Corrector ortográfico y gramatical de español)"), 160,
+        61, { Label1, "Label1", eURLStilus, "eURLStilus", kDefaultStilusUrl, btIrStilus, "btIrStilus" });
+    group(GroupBox3, "GroupBox3", QStringLiteral("Buscon de RAE"), 264, 61,
+        { Label7, "Label7", eURLRAE, "eURLRAE", kDefaultRaeUrl, btIrRae, "btIrRae" });
+    setTabOrder(eIM, eURLStilus);
+    setTabOrder(btIrStilus, eURLRAE);
+}
+
+void TfSYS_HID::connectHandlers()
+{
+    auto on = [this](auto* sender, auto signal, void (TfSYS_HID::*handler)(QObject*)) {
+        connect(sender, signal, this, [this, sender, handler] { vexa::guarded([&] { (this->*handler)(sender); }); });
+    };
+    on(acCerrarForm, &QAction::triggered, &TfSYS_HID::acCerrarFormExecute);
+    on(btnTranslateO, &QPushButton::clicked, &TfSYS_HID::btnTranslateOClick);
+    on(btnTranslateD, &QPushButton::clicked, &TfSYS_HID::btnTranslateDClick);
+    on(iLogo, &ClickLabel::clicked, &TfSYS_HID::iLogoClick);
+    on(imLogoTavolin, &ClickLabel::clicked, &TfSYS_HID::imLogoTavolinClick);
+    on(Label34, &ClickLabel::clicked, &TfSYS_HID::imLogoTavolinClick);
+    on(lEmail, &ClickLabel::clicked, &TfSYS_HID::lEmailClick);
+    on(btIrURLGT, &QPushButton::clicked, &TfSYS_HID::btIrURLGTClick);
+    on(btIrStilus, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
+    on(btStilusRAE, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
+    on(btIrRae, &QPushButton::clicked, &TfSYS_HID::btIrRaeClick);
+    on(btStilus, &QPushButton::clicked, &TfSYS_HID::btCorregirClick);
+    on(btRae, &QPushButton::clicked, &TfSYS_HID::btRaeClick);
+
+    for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus })
+        memo->viewport()->installEventFilter(this);
+    for (QLineEdit* edit : { eStilusURL, eRae })
+        edit->installEventFilter(this);
+    tsStilus->installEventFilter(this);
+}
+
+bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus }) {
+            if (watched == memo->viewport()) {
+                vexa::guarded([&] { mStilusDblClick(memo); });
+                return true;
+            }
+        }
+        if (watched == eStilusURL || watched == eRae) {
+            vexa::guarded([&] { eStilusURLDblClick(watched); });
+            return true;
+        }
+        break;
+    case QEvent::Show:
+        if (watched == tsStilus && !event->spontaneous())
+            vexa::guarded([&] { tsStilusShow(tsStilus); });
+        break;
+    case QEvent::ToolTip:
+        if (qobject_cast<QToolButton*>(watched))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfSYS_HID::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        vexa::guarded([&] { FormShow(this); });
+}
+
+void TfSYS_HID::Loaded()
+{
+    FixFormSize(this);
+}
+
+void TfSYS_HID::FixFormSize(QMainWindow* form)
+{
+    // Qt sizes the client area and the window manager draws title bar and
+    // frame outside it, so those keep the values the layout was made for and
+    // only the menu bar's real height corrects the size.
+    SystemMetrics metrics;
+    QMenuBar* bar = form->menuBar();
+    metrics.menuHeight = qMax(1, bar->sizeHint().height());
+    const int barHeight = bar->heightForWidth(form->width());
+    std::optional<int> menuBarHeight;
+    if (barHeight > 0)
+        menuBarHeight = barHeight - 1; // a menu bar's rectangle leaves out its bottom line
+    form->resize(FormSizeCorrection(form->size(), !bar->actions().isEmpty(), metrics, menuBarHeight));
+}
+
+void TfSYS_HID::FormShow(QObject*)
+{
+    lStatus->setText(QString());
+}
+
+void TfSYS_HID::acCerrarFormExecute(QObject*)
+{
+    close();
+}
+
+void TfSYS_HID::mStilusDblClick(QObject* Sender)
+{
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(Sender))
+        memo->clear();
+}
+
+void TfSYS_HID::eStilusURLDblClick(QObject* Sender)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Sender))
+        edit->clear();
+}
+
+// Translation page.
+
+QString TfSYS_HID::GoogleTranslate(const QString&, const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
+void TfSYS_HID::btnTranslateOClick(QObject*)
+{
+}
+
+void TfSYS_HID::btnTranslateDClick(QObject*)
+{
+}
+
+// Outside addresses.
+
+void TfSYS_HID::btIrURLGTClick(QObject*)
+{
+}
+
+void TfSYS_HID::btIrStilusClick(QObject*)
+{
+}
+
+void TfSYS_HID::btIrRaeClick(QObject*)
+{
+}
+
+void TfSYS_HID::iLogoClick(QObject*)
+{
+}
+
+void TfSYS_HID::imLogoTavolinClick(QObject*)
+{
+}
+
+void TfSYS_HID::lEmailClick(QObject*)
+{
+}
+
+// Grammar-check and dictionary pages.
+
+void TfSYS_HID::tsStilusShow(QObject*)
+{
+}
+
+void TfSYS_HID::btCorregirClick(QObject*)
+{
+}
+
+void TfSYS_HID::ProcesarStilus()
+{
+}
+
+void TfSYS_HID::btRaeClick(QObject*)
+{
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QNetworkAccessManager;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QWebEngineView;
+class QWidget;
+class ClickLabel;
+class EditActions;
+class FileNameEdit;
+namespace vexa {
+class Anchors;
+}
+
+// The main window: five pages of language tools, a menu, a toolbar and the
+// edit actions. Every control is a member under its designed name.
+class TfSYS_HID final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfSYS_HID(QWidget* parent = nullptr);
+    ~TfSYS_HID() override;
+
+    // One translation request; throws on any failure.
+    QString GoogleTranslate(const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL,
+        const QString& Text);
+    // Fills and submits the checker's web form.
+    void ProcesarStilus();
+
+    // Window-level handlers.
+    void FormShow(QObject* Sender);
+    void acCerrarFormExecute(QObject* Sender);
+    void mStilusDblClick(QObject* Sender);
+    void eStilusURLDblClick(QObject* Sender);
+
+    // Translation page.
+    void btnTranslateOClick(QObject* Sender);
+    void btnTranslateDClick(QObject* Sender);
+
+    // Outside addresses.
+    void btIrURLGTClick(QObject* Sender);
+    void btIrStilusClick(QObject* Sender);
+    void btIrRaeClick(QObject* Sender);
+    void iLogoClick(QObject* Sender);
+    void imLogoTavolinClick(QObject* Sender);
+    void lEmailClick(QObject* Sender);
+
+    // Grammar-check and dictionary pages.
+    void btCorregirClick(QObject* Sender);
+    void tsStilusShow(QObject* Sender);
+    void btRaeClick(QObject* Sender);
+
+    // Menu and toolbar.
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* miAcciones = nullptr;
+    QAction* CerrarFormulario1 = nullptr;
+    QMenu* Edicin1 = nullptr;
+    QAction* Copiar1 = nullptr;
+    QAction* Cortar1 = nullptr;
+    QAction* Pegar1 = nullptr;
+    QAction* SeleccionarTodo1 = nullptr;
+    QAction* Deshacer1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QWidget* ToolButton2 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QWidget* ToolButton8 = nullptr;
+    QToolButton* ToolButton9 = nullptr;
+
+    // Action list aclDefecto.
+    QAction* acUndo = nullptr;
+    QAction* EditCopy1 = nullptr;
+    QAction* EditCut1 = nullptr;
+    QAction* EditPaste1 = nullptr;
+    QAction* EditSelectAll1 = nullptr;
+    QAction* acCerrarForm = nullptr;
+
+    QTabWidget* pcTools = nullptr;
+
+    // Start page.
+    QWidget* tsInicio = nullptr;
+    QFrame* Panel1 = nullptr;
+    ClickLabel* iLogo = nullptr;
+    ClickLabel* imLogoTavolin = nullptr;
+    ClickLabel* Label34 = nullptr;
+    ClickLabel* lEmail = nullptr;
+
+    // Translation page.
+    QWidget* tsGTranslator = nullptr;
+    QComboBox* icbIdiomaO = nullptr;
+    QPlainTextEdit* mmoOrigen = nullptr;
+    QComboBox* icbIdiomaD = nullptr;
+    QPushButton* btnTranslateD = nullptr;
+    QPushButton* btnTranslateO = nullptr;
+    QLabel* lStatus = nullptr;
+    QCheckBox* ckbBorrar = nullptr;
+    QPlainTextEdit* mmoDestino = nullptr;
+
+    // Grammar-check page.
+    QWidget* tsStilus = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* eStilusURL = nullptr;
+    QPushButton* btStilusRAE = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    FileNameEdit* fnStilus = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* mStilus = nullptr;
+    QPushButton* btStilus = nullptr;
+    QWebEngineView* wbStilus = nullptr; // made when the page is first shown
+
+    // Dictionary page.
+    QWidget* tsRAE = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* eRae = nullptr;
+    QPushButton* btRae = nullptr;
+    QWidget* wbRaeHost = nullptr; // the area that wbRae fills
+    QWebEngineView* wbRae = nullptr; // made when the page is first shown
+
+    // Settings page.
+    QWidget* tsConfigurar = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* lURLBase = nullptr;
+    QLineEdit* eURLGTranslate = nullptr;
+    QPushButton* btIrURLGT = nullptr;
+    QLabel* lIM = nullptr;
+    QLineEdit* eIM = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* eURLStilus = nullptr;
+    QPushButton* btIrStilus = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* eURLRAE = nullptr;
+    QPushButton* btIrRae = nullptr;
+
+    // HTTP client of the translation page; cookies live in memory only.
+    QNetworkAccessManager* IdHTTP = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Loaded();
+    void FixFormSize(QMainWindow* form);
+
+    void createActions();
+    void createMenuAndToolBar();
+    void createStartPage();
+    void createTranslationPage();
+    void createStilusPage();
+    void createRaePage();
+    void createSettingsPage();
+    void connectHandlers();
+
+    vexa::Anchors* m_anchors = nullptr;
+    EditActions* m_editActions = nullptr;
+};

@@ -1,0 +1,26 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+
+#include <exception>
+
+namespace vexa {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showErrorBox(QStringLiteral("Error inesperado"));
+    }
+    return false;
+}
+
+} // namespace vexa

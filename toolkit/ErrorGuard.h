@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+namespace vexa {
+
+// Runs one event handler; an error it raises goes to the default error box
+// and the program simply goes on. Nothing may leave a Qt slot as an exception.
+template <typename Handler>
+void guarded(Handler&& handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showErrorBox(QStringLiteral("Error inesperado"));
+    }
+}
+
+} // namespace vexa
