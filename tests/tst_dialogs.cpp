@@ -1,0 +1,89 @@
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "Exception.h"
+
+#include <QTest>
+
+class tst_Dialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fullStop_data();
+    void fullStop();
+    void guardShowsErrorAndGoesOn();
+    void guardCatchesForeignErrors();
+    void plainMessageIsNotAnError();
+
+private:
+    QList<QPair<vexa::MessageKind, QString>> m_boxes;
+};
+
+void tst_Dialogs::init()
+{
+    m_boxes.clear();
+    vexa::setMessageRecorder([this](vexa::MessageKind kind, const QString& text) { m_boxes.append({ kind, text }); });
+}
+
+void tst_Dialogs::cleanup()
+{
+    vexa::setMessageRecorder({});
+}
+
+void tst_Dialogs::fullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Invalid hex digit in URL" << "Invalid hex digit in URL.";
+    QTest::newRow("already a full stop") << "Hecho." << "Hecho.";
+    QTest::newRow("closing bracket is below the stop") << "Error (x)" << "Error (x)";
+    QTest::newRow("exclamation mark is below") << "Error!" << "Error!";
+    QTest::newRow("comma is below") << "uno," << "uno,";
+    QTest::newRow("hyphen is below") << "a-" << "a-";
+    QTest::newRow("slash is above") << "a/" << "a/.";
+    QTest::newRow("digit") << "HTTP/1.1 500" << "HTTP/1.1 500.";
+    QTest::newRow("blank is below") << "fin " << "fin ";
+    QTest::newRow("accented letter") << QStringLiteral("conexión") << QStringLiteral("conexión.");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_Dialogs::fullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(vexa::errorBoxText(message), shown);
+    vexa::showErrorBox(message);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().first, vexa::MessageKind::Error);
+    QCOMPARE(m_boxes.first().second, shown);
+}
+
+void tst_Dialogs::guardShowsErrorAndGoesOn()
+{
+    bool after = false;
+    vexa::guarded([] { throw EConvertError(QStringLiteral("Invalid hex digit in URL")); });
+    vexa::guarded([&] { after = true; });
+    QVERIFY(after);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().second, QStringLiteral("Invalid hex digit in URL."));
+}
+
+void tst_Dialogs::guardCatchesForeignErrors()
+{
+    vexa::guarded([] { throw std::runtime_error("caído"); });
+    vexa::guarded([] { throw 42; });
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).second, QStringLiteral("caído."));
+    QCOMPARE(m_boxes.at(1).first, vexa::MessageKind::Error);
+}
+
+void tst_Dialogs::plainMessageIsNotAnError()
+{
+    vexa::showMessage(QStringLiteral("Nada que traducir!!"));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().first, vexa::MessageKind::Plain);
+    QCOMPARE(m_boxes.first().second, QStringLiteral("Nada que traducir!!"));
+}
+
+QTEST_MAIN(tst_Dialogs)
+#include "tst_dialogs.moc"
