@@ -124,6 +124,7 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
 
     m_editActions = new EditActions(this, EditCopy1, EditCut1, EditPaste1, EditSelectAll1, acUndo);
     connectHandlers();
+    describeForAssistiveTechnology();
 
     resize(kClientDesign.width(), kClientDesign.height() + kMenuDesignHeight);
     Loaded();
@@ -444,6 +445,57 @@ void TfSYS_HID::connectHandlers()
     for (QLineEdit* edit : { eStilusURL, eRae })
         edit->installEventFilter(this);
     tsStilus->installEventFilter(this);
+}
+
+void TfSYS_HID::describeForAssistiveTechnology()
+{
+    // A label beside a box names it for screen readers; boxes whose label
+    // does not tell them apart get a name of their own below.
+    Label3->setBuddy(eStilusURL);
+    Label2->setBuddy(mStilus);
+    Label6->setBuddy(eRae);
+    lURLBase->setBuddy(eURLGTranslate);
+    lIM->setBuddy(eIM);
+    Label1->setBuddy(eURLStilus);
+    Label7->setBuddy(eURLRAE);
+
+    const struct {
+        QWidget* widget;
+        QString name;
+    } names[] = {
+        { tsInicio, QStringLiteral("Página de inicio") },
+        { tsGTranslator, QStringLiteral("Traducción") },
+        { tsStilus, QStringLiteral("Corrector ortográfico y gramatical") },
+        { tsRAE, QStringLiteral("Diccionario de la RAE") },
+        { tsConfigurar, QStringLiteral("Configuración") },
+        { icbIdiomaO, QStringLiteral("Idioma de origen") },
+        { mmoOrigen, QStringLiteral("Texto de origen") },
+        { icbIdiomaD, QStringLiteral("Idioma de destino") },
+        { mmoDestino, QStringLiteral("Texto traducido") },
+        { btnTranslateD, QStringLiteral("Traducir el texto traducido al idioma de origen") },
+        { btnTranslateO, QStringLiteral("Traducir el texto de origen al idioma de destino") },
+        { lStatus, QStringLiteral("Estado de la traducción") },
+        { btStilusRAE, QStringLiteral("Archivo (txt/html/pdf/doc): abrir la web del corrector") },
+        { mStilus, QStringLiteral("Texto a corregir") },
+        { btStilus, QStringLiteral("Corregir") },
+        { btRae, QStringLiteral("Consultar en Rae") },
+        { eURLGTranslate, QStringLiteral("URL base de consulta de Google Translator") },
+        { btIrURLGT, QStringLiteral("Ir a la URL de Google Translator") },
+        { eURLStilus, QStringLiteral("URL base de consulta de Stilus") },
+        { btIrStilus, QStringLiteral("Ir a la URL de Stilus") },
+        { eURLRAE, QStringLiteral("URL base de consulta del Buscon de RAE") },
+        { btIrRae, QStringLiteral("Ir a la URL del Buscon de RAE") },
+        { iLogo, QStringLiteral("Logotipo de Tavolin: página del producto") },
+        { imLogoTavolin, QStringLiteral("Tavolin: página web") },
+        { Label34, QStringLiteral("Página web: ") + Label34->text() },
+        { lEmail, QStringLiteral("Correo electrónico: ") + lEmail->text() },
+    };
+    for (const auto& n : names)
+        n.widget->setAccessibleName(n.name);
+
+    // Hints stay out of sight but are read out.
+    for (QToolButton* b : { ToolButton1, ToolButton4, ToolButton3, ToolButton5, ToolButton9 })
+        b->setAccessibleDescription(b->defaultAction()->property("hint").toString());
 }
 
 bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)

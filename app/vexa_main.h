@@ -170,6 +170,7 @@ private:
     void createRaePage();
     void createSettingsPage();
     void connectHandlers();
+    void describeForAssistiveTechnology();
 
     vexa::Anchors* m_anchors = nullptr;
     EditActions* m_editActions = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
+#include <memory>
 
 namespace vexa {
 
@@ -13,12 +13,22 @@ namespace {
         return r;
     }
 
-    void showBox(QMessageBox::Icon icon, const QString& text)
+    void showBox(MessageKind kind, const QString& text)
     {
-        QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        const std::unique_ptr<QMessageBox> box(createMessageBox(kind, text, QApplication::activeWindow()));
+        box->exec();
     }
+}
+
+QMessageBox* createMessageBox(MessageKind kind, const QString& text, QWidget* parent)
+{
+    const auto icon = kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    auto* box = new QMessageBox(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    // Screen readers announce a message box by its text.
+    box->setAccessibleName(applicationTitle());
+    box->setAccessibleDescription(text);
+    return box;
 }
 
 QString applicationTitle()
@@ -39,7 +49,7 @@ void showMessage(const QString& text)
         recorder()(MessageKind::Plain, text);
         return;
     }
-    showBox(QMessageBox::NoIcon, text);
+    showBox(MessageKind::Plain, text);
 }
 
 void showErrorBox(const QString& message)
@@ -49,7 +59,7 @@ void showErrorBox(const QString& message)
         recorder()(MessageKind::Error, text);
         return;
     }
-    showBox(QMessageBox::Critical, text);
+    showBox(MessageKind::Error, text);
 }
 
 void setMessageRecorder(MessageRecorder r)

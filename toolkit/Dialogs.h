@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace vexa {
@@ -21,6 +22,9 @@ void showMessage(const QString& text);
 
 // The application's default error box: error icon, the text of errorBoxText.
 void showErrorBox(const QString& message);
+
+// The box that showMessage or showErrorBox runs, built but not shown.
+QMessageBox* createMessageBox(MessageKind kind, const QString& text, QWidget* parent);
 
 // Modal boxes cannot be clicked away by a test: while a recorder is set,
 // boxes are handed to it instead of being shown.
