@@ -293,11 +293,12 @@ void TfSYS_HID::createTranslationPage()
     lStatus = named(new QLabel(QStringLiteral("lStatus"), page), "lStatus");
     lStatus->setFont(pixelFont(11, true));
     setTextColour(lStatus, Qt::red);
-    m_anchors->place(lStatus, QRect(345, 258, 155, 20), kPageDesign);
+    m_anchors->place(lStatus, QRect(345, 265, 155, lStatus->sizeHint().height()), kPageDesign);
 
     ckbBorrar = named(new QCheckBox(QStringLiteral("&Borrar contenido del destino"), page), "ckbBorrar");
     ckbBorrar->setChecked(true);
-    m_anchors->place(ckbBorrar, QRect(504, 261, 200, 17), kPageDesign);
+    // The layout's width was made for a narrower font: never clip the caption.
+    m_anchors->place(ckbBorrar, QRect(504, 261, qMax(169, ckbBorrar->sizeHint().width()), 17), kPageDesign);
 
     mmoDestino = named(new QPlainTextEdit(page), "mmoDestino");
     mmoDestino->setFont(memoFont);
@@ -321,15 +322,15 @@ void TfSYS_HID::createStilusPage()
     QWidget* page = tsStilus;
     const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
 
-    Label3 = label(page, "Label3", QStringLiteral("Web:"), QPoint(3, 12));
+    Label3 = label(page, "Label3", QStringLiteral("Web:"), QPoint(3, 16));
     eStilusURL = named(new QLineEdit(QStringLiteral("http://"), page), "eStilusURL");
     m_anchors->place(eStilusURL, QRect(72, 8, 593, 21), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
     btStilusRAE = named(new QPushButton(QStringLiteral("Archivo (txt/html/pdf/doc)"), page), "btStilusRAE");
     m_anchors->place(btStilusRAE, QRect(72, 40, 153, 25), kPageDesign);
-    Label4 = label(page, "Label4", QStringLiteral("Documento:"), QPoint(3, 46));
+    Label4 = label(page, "Label4", QStringLiteral("Documento:"), QPoint(3, 50));
     Label5 = label(page, "Label5", QStringLiteral("No puede hacerse desde aquí, hazlo manualmente desde la web"),
-        QPoint(233, 46));
+        QPoint(233, 52));
 
     fnStilus = named(new FileNameEdit(page), "fnStilus");
     fnStilus->setFilter(QStringLiteral("Soportados (txt/html/pdf/doc)|*.txt;*.html;*.htm;*.pdf;*.doc|Txt (*.txt)|*.txt|"
@@ -337,7 +338,7 @@ void TfSYS_HID::createStilusPage()
     m_anchors->place(fnStilus, QRect(72, 66, 593, 21), kPageDesign);
     fnStilus->hide();
 
-    Label2 = label(page, "Label2", QStringLiteral("Texto:"), QPoint(3, 80));
+    Label2 = label(page, "Label2", QStringLiteral("Texto:"), QPoint(3, 72));
     mStilus = named(new QPlainTextEdit(page), "mStilus");
     mStilus->setTabChangesFocus(true);
     m_anchors->place(mStilus, QRect(72, 80, 696, 398), kPageDesign, all);
@@ -365,7 +366,7 @@ void TfSYS_HID::createRaePage()
     Panel2->setFrameShape(QFrame::NoFrame);
     Panel2->setFixedHeight(41);
     layout->addWidget(Panel2);
-    Label6 = label(Panel2, "Label6", QStringLiteral("Palabra:"), QPoint(13, 15));
+    Label6 = label(Panel2, "Label6", QStringLiteral("Palabra:"), QPoint(13, 19));
     eRae = named(new QLineEdit(Panel2), "eRae");
     eRae->setGeometry(61, 12, 196, 21);
     btRae = named(new QPushButton(QStringLiteral("Consultar en Rae"), Panel2), "btRae");
@@ -399,7 +400,7 @@ void TfSYS_HID::createSettingsPage()
         box->setFont(groupFont);
         setTextColour(box, kSettingsColour);
         m_anchors->place(box, QRect(4, top, 765, height), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-        row.label = label(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 28));
+        row.label = label(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 30));
         row.edit = named(new QLineEdit(row.text, box), row.editName);
         row.edit->setGeometry(249, 25, 462, 24);
         row.button = named(new QPushButton(QStringLiteral("Ir a..."), box), row.buttonName);
@@ -409,7 +410,7 @@ void TfSYS_HID::createSettingsPage()
     };
     group(GroupBox1, "GroupBox1", QStringLiteral("Google Translator"), 32, 85,
         { lURLBase, "lURLBase", eURLGTranslate, "eURLGTranslate", kDefaultTranslateUrl, btIrURLGT, "btIrURLGT" });
-    lIM = label(GroupBox1, "lIM", QStringLiteral("Código idioma manual"), QPoint(105, 57));
+    lIM = label(GroupBox1, "lIM", QStringLiteral("Código idioma manual"), QPoint(105, 59));
     eIM = named(new QLineEdit(GroupBox1), "eIM");
     eIM->setGeometry(249, 54, 25, 24);
     setTabOrder(btIrURLGT, eIM);

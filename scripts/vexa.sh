@@ -14,7 +14,7 @@ build=${VEXA_BUILD_DIR:-$root/build}
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev qt6-translations-l10n
-    libgl-dev libxkbcommon-dev
+    libgl-dev libxkbcommon-dev fonts-dejavu-core
     qt6-qpa-plugins
 )
 if [[ $mode == test ]]; then
@@ -32,7 +32,7 @@ if ((${#missing[@]})); then
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     echo "Instalando: ${missing[*]}"
     "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$([[ $mode == test ]] && echo ON || echo OFF)
