@@ -11,23 +11,48 @@ namespace {
 const QLatin1String kResultStart("<div id=result_box dir=\"ltr\">");
 const QLatin1String kResultEnd("</div>");
 
-// One left-to-right pass that builds a new string: QString::replace moves the
-// tail once per batch of matches and turns quadratic on large pages.
-QString replaceAllCaseInsensitive(const QString& text, QLatin1String pattern, QLatin1String with)
+// ASCII letters only: no other character folds to one of the tag's letters.
+bool matchesAt(QStringView text, qsizetype at, QLatin1String lowerPattern)
 {
-    qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return text;
-    QString result;
-    result.reserve(text.size());
-    qsizetype from = 0;
-    while (at >= 0) {
-        result.append(QStringView(text).mid(from, at - from));
-        result.append(with);
-        from = at + pattern.size();
-        at = text.indexOf(pattern, from, Qt::CaseInsensitive);
+    if (at < 0 || at + lowerPattern.size() > text.size())
+        return false;
+    for (qsizetype k = 0; k < lowerPattern.size(); ++k) {
+        char16_t c = text[at + k].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != lowerPattern[k].unicode())
+            return false;
     }
-    result.append(QStringView(text).mid(from));
+    return true;
+}
+
+// Replaces every occurrence of a pattern holding one "<", left to right, any
+// letter case. One pass that builds a new string: QString::replace moves the
+// tail once per batch of matches and turns quadratic on large pages.
+QString replaceTag(const QString& text, QLatin1String lowerPattern, QLatin1String with)
+{
+    const QStringView view(text);
+    const qsizetype anchor = lowerPattern.indexOf(QLatin1Char('<'));
+    QString result;
+    qsizetype from = 0;
+    qsizetype scan = anchor;
+    qsizetype lt;
+    while ((lt = view.indexOf(u'<', scan)) >= 0) {
+        const qsizetype start = lt - anchor;
+        if (!matchesAt(view, start, lowerPattern)) {
+            scan = lt + 1;
+            continue;
+        }
+        if (result.isNull())
+            result.reserve(text.size());
+        result.append(view.mid(from, start - from));
+        result.append(with);
+        from = start + lowerPattern.size();
+        scan = from + anchor;
+    }
+    if (from == 0)
+        return text;
+    result.append(view.mid(from));
     return result;
 }
 
@@ -98,9 +123,9 @@ QString ExtractTranslation(const QString& page)
     text.removeIf([](QChar c) { return c == u'\r'; });
     // Order matters: a tag loses the blanks on both sides before one side.
     const QLatin1String crlf("\r\n");
-    text = replaceAllCaseInsensitive(text, QLatin1String(" <br> "), crlf);
-    text = replaceAllCaseInsensitive(text, QLatin1String("<br> "), crlf);
-    text = replaceAllCaseInsensitive(text, QLatin1String(" <br>"), crlf);
-    text = replaceAllCaseInsensitive(text, QLatin1String("<br>"), crlf);
+    text = replaceTag(text, QLatin1String(" <br> "), crlf);
+    text = replaceTag(text, QLatin1String("<br> "), crlf);
+    text = replaceTag(text, QLatin1String(" <br>"), crlf);
+    text = replaceTag(text, QLatin1String("<br>"), crlf);
     return UrlDecodeText(text);
 }

@@ -157,6 +157,9 @@ void TestTranslation::extract_data()
     QTest::newRow("blank after only") << resultPage("a<Br> b") << "a\r\nb";
     QTest::newRow("blank before only") << resultPage("a <bR>b") << "a\r\nb";
     QTest::newRow("tags in a row share no blank") << resultPage("a <br> <br> b") << "a\r\n\r\nb";
+    QTest::newRow("tags at both ends") << resultPage("<br>a <br>") << "\r\na\r\n";
+    QTest::newRow("tag after a lone angle bracket") << resultPage("1 <<br>2") << "1 <\r\n2";
+    QTest::newRow("other and cut tags stay") << resultPage("a <b> c <br") << "a <b> c <br";
     QTest::newRow("CR LF of the source") << resultPage("uno\r\ndos\r\n") << "uno\ndos\n";
     QTest::newRow("plus gives a blank") << resultPage("rock+and+roll") << "rock and roll";
     QTest::newRow("escape decoded") << resultPage("%41B") << "AB";
