@@ -98,5 +98,5 @@ FormReply PostForm(
         throw Exception(statusLine(*reply, status.toInt()));
     if (reply->error() != QNetworkReply::NoError)
         throw Exception(connectionError(*reply, stallLimit));
-    return { reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString() };
+    return { reply->readAll(), QString::fromLatin1(reply->rawHeader("Content-Type")) };
 }

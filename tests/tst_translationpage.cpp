@@ -215,7 +215,10 @@ void TestTranslationPage::failure()
         m_window->eURLGTranslate->setText(url);
     // Every request of this press gets the reply: Qt retries a dropped one.
     m_server->setDefaultReply(reply);
-    m_window->setTranslationStallLimit(std::chrono::milliseconds(200));
+    // Only the silent server gets a short limit: a busy machine must not
+    // turn a slow answer into a time-out.
+    if (reply.mode == Reply::Mode::Silent)
+        m_window->setTranslationStallLimit(std::chrono::milliseconds(200));
     m_window->mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
 
     press(Down);
@@ -228,6 +231,7 @@ void TestTranslationPage::failure()
 
     // The next press works and clears the status.
     m_server->setDefaultReply(htmlReply("Hello"));
+    m_window->setTranslationStallLimit(std::chrono::seconds(30));
     m_window->eURLGTranslate->setText(m_server->url().toString());
     press(Down);
     QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
