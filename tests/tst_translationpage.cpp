@@ -60,7 +60,9 @@ private Q_SLOTS:
 
     void request_data();
     void request();
+    void cookieKept_data();
     void cookieKept();
+    void startingTextSent();
     void failure_data();
     void failure();
     void charset_data();
@@ -159,21 +161,43 @@ void TestTranslationPage::request()
     QVERIFY(m_messages.isEmpty());
 }
 
+void TestTranslationPage::cookieKept_data()
+{
+    QTest::addColumn<Reply>("first");
+    QTest::addColumn<int>("errors");
+
+    Reply translation = htmlReply("uno");
+    translation.headers.append({ QByteArray("Set-Cookie"), QByteArray("PREF=ID=42; Path=/") });
+    Reply redirect = statusReply("HTTP/1.1 302 Found",
+        { { QByteArray("Location"), QByteArray("/elsewhere") },
+            { QByteArray("Set-Cookie"), QByteArray("PREF=ID=42") } });
+    QTest::newRow("set by a translation") << translation << 0;
+    QTest::newRow("set by a redirect") << redirect << 1;
+}
+
 void TestTranslationPage::cookieKept()
 {
-    Reply first = htmlReply("uno");
-    first.headers.append({ QByteArray("Set-Cookie"), QByteArray("PREF=ID=42; Path=/") });
+    QFETCH(Reply, first);
+    QFETCH(int, errors);
     m_server->enqueue(first);
     m_server->enqueue(htmlReply("dos"));
 
     press(Down);
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("uno"));
+    QCOMPARE(m_messages.size(), errors);
     press(Down);
     QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("dos"));
 
     QCOMPARE(m_server->requests().size(), 2);
     QVERIFY(m_server->requests().at(0).header("Cookie").isNull());
     QCOMPARE(m_server->requests().at(1).header("Cookie"), QByteArray("PREF=ID=42"));
+}
+
+void TestTranslationPage::startingTextSent()
+{
+    press(Down);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(
+        m_server->requests().first().body, QByteArray("sl=es&tl=en&ie=UTF-8&text=NO%20FUNCIONA%20%28por%20ahora%29"));
 }
 
 void TestTranslationPage::failure_data()
