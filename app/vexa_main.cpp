@@ -6,13 +6,16 @@
 #include "EditActions.h"
 #include "ErrorGuard.h"
 #include "FileNameEdit.h"
+#include "FormPost.h"
 #include "FormSize.h"
 #include "Icons.h"
 #include "Languages.h"
+#include "Translation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -25,9 +28,11 @@
 #include <QNetworkCookieJar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +88,21 @@ QComboBox* languageList(QWidget* parent, const char* name, int selected)
         box->addItem(QIcon(LanguageFlagResource(i)), entries.at(i));
     box->setCurrentIndex(selected);
     return box;
+}
+
+// A memo's text with its lines joined by CR LF, non-breaking spaces kept.
+QString memoText(const QPlainTextEdit* memo)
+{
+    const QString raw = memo->document()->toRawText();
+    QString text;
+    text.reserve(raw.size());
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n')
+            text += QLatin1String("\r\n");
+        else
+            text += c;
+    }
+    return text;
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QPoint& at)
@@ -428,8 +448,18 @@ void TfSYS_HID::connectHandlers()
         connect(sender, signal, this, [this, sender, handler] { vexa::guarded([&] { (this->*handler)(sender); }); });
     };
     on(acCerrarForm, &QAction::triggered, &TfSYS_HID::acCerrarFormExecute);
-    on(btnTranslateO, &QPushButton::clicked, &TfSYS_HID::btnTranslateOClick);
-    on(btnTranslateD, &QPushButton::clicked, &TfSYS_HID::btnTranslateDClick);
+    // A close asked for while a translation waited is carried out once its
+    // handler, error box included, is over.
+    const std::pair<QPushButton*, void (TfSYS_HID::*)(QObject*)> translators[] = {
+        { btnTranslateO, &TfSYS_HID::btnTranslateOClick },
+        { btnTranslateD, &TfSYS_HID::btnTranslateDClick },
+    };
+    for (const auto& [button, handler] : translators) {
+        connect(button, &QPushButton::clicked, this, [this, button, handler] {
+            vexa::guarded([&] { (this->*handler)(button); });
+            closeIfDeferred();
+        });
+    }
     on(iLogo, &ClickLabel::clicked, &TfSYS_HID::iLogoClick);
     on(imLogoTavolin, &ClickLabel::clicked, &TfSYS_HID::imLogoTavolinClick);
     on(Label34, &ClickLabel::clicked, &TfSYS_HID::imLogoTavolinClick);
@@ -555,6 +585,26 @@ void TfSYS_HID::FixFormSize(QMainWindow* form)
     form->resize(FormSizeCorrection(form->size(), !bar->actions().isEmpty(), metrics, menuBarHeight));
 }
 
+void TfSYS_HID::closeEvent(QCloseEvent* event)
+{
+    // Closing ends the program, which would pull the window from under the
+    // handler that waits for a reply: close once the request is over.
+    if (m_translating) {
+        m_closeDeferred = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TfSYS_HID::closeIfDeferred()
+{
+    if (m_closeDeferred && !m_translating) {
+        m_closeDeferred = false;
+        close();
+    }
+}
+
 void TfSYS_HID::FormShow(QObject*)
 {
     lStatus->setText(QString());
@@ -579,17 +629,54 @@ void TfSYS_HID::eStilusURLDblClick(QObject* Sender)
 
 // Translation page.
 
-QString TfSYS_HID::GoogleTranslate(const QString&, const QString&, const QString&, const QString&)
+QString TfSYS_HID::GoogleTranslate(const QString& SourceLanguage, const QString& TargetLanguage,
+    const QString& GoogleURL, const QString& Text)
 {
-    return {};
+    const QScopedValueRollback busy(m_translating, true);
+    const FormReply reply = PostForm(
+        *IdHTTP, GoogleURL, TranslationFormBody(SourceLanguage, TargetLanguage, Text), m_translationStallLimit);
+    return ExtractTranslation(DecodeReplyBody(reply.body, reply.contentType));
 }
 
 void TfSYS_HID::btnTranslateOClick(QObject*)
 {
+    translateBox(mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD);
 }
 
 void TfSYS_HID::btnTranslateDClick(QObject*)
 {
+    translateBox(mmoDestino, icbIdiomaD, mmoOrigen, icbIdiomaO);
+}
+
+void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList)
+{
+    // A click that reaches us while a request waits (a queued signal, a
+    // direct call) must not start a second one.
+    if (m_translating)
+        return;
+    const QString text = memoText(from);
+    if (text.isEmpty()) {
+        vexa::showMessage(QStringLiteral("Nada que traducir!!"));
+        return;
+    }
+    const QString source = LanguageCode(fromList->currentText());
+    const QString target = eIM->text().isEmpty() ? LanguageCode(toList->currentText()) : eIM->text();
+
+    lStatus->setText(QStringLiteral("Traduciendo..."));
+    {
+        const QScopedValueRollback busy(m_translating, true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    QString result = GoogleTranslate(source, target, eURLGTranslate->text(), text);
+
+    if (!ckbBorrar->isChecked()) {
+        result = QStringLiteral("* ") + LanguageName(toList->currentText()) + QStringLiteral(" \r\n") + result;
+        const QString old = memoText(to);
+        if (!old.isEmpty())
+            result = old + QStringLiteral("\r\n") + result;
+    }
+    to->setPlainText(result);
+    lStatus->setText(QString());
 }
 
 // Outside addresses.

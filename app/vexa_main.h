@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,8 @@ public:
     // One translation request; throws on any failure.
     QString GoogleTranslate(const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL,
         const QString& Text);
+    // How long a translation request may go without progress (30 s).
+    void setTranslationStallLimit(std::chrono::milliseconds limit) { m_translationStallLimit = limit; }
     // Fills and submits the checker's web form.
     void ProcesarStilus();
 
@@ -156,6 +160,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -172,6 +177,13 @@ private:
     void connectHandlers();
     void describeForAssistiveTechnology();
 
+    void translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList);
+    void closeIfDeferred();
+
     vexa::Anchors* m_anchors = nullptr;
     EditActions* m_editActions = nullptr;
+
+    std::chrono::milliseconds m_translationStallLimit { 30000 };
+    bool m_translating = false; // a request is waiting for its reply
+    bool m_closeDeferred = false;
 };

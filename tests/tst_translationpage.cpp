@@ -1,0 +1,453 @@
+#include "Dialogs.h"
+#include "LoopbackHttpServer.h"
+#include "vexa_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+using Reply = LoopbackHttpServer::Reply;
+
+namespace {
+
+QByteArray resultPage(const QByteArray& block)
+{
+    return "<html><body><div id=result_box dir=\"ltr\">" + block + "</div><div>pie</div></body></html>";
+}
+
+Reply htmlReply(const QByteArray& block, const QByteArray& contentType = "text/html; charset=UTF-8")
+{
+    Reply reply;
+    reply.headers = { { "Content-Type", contentType } };
+    reply.body = resultPage(block);
+    return reply;
+}
+
+Reply statusReply(const QByteArray& statusLine, const LoopbackHttpServer::Headers& headers = {})
+{
+    Reply reply;
+    reply.statusLine = statusLine;
+    reply.headers = headers;
+    reply.body = "<html>" + statusLine + "</html>";
+    return reply;
+}
+
+enum Direction { Down, Up };
+
+struct Message {
+    vexa::MessageKind kind;
+    QString text;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(Direction)
+
+class TestTranslationPage final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void request_data();
+    void request();
+    void cookieKept_data();
+    void cookieKept();
+    void startingTextSent();
+    void failure_data();
+    void failure();
+    void charset_data();
+    void charset();
+    void emptyBox_data();
+    void emptyBox();
+    void manualCode_data();
+    void manualCode();
+    void headings();
+    void lineBreaksShown();
+    void inputDuringRequestIgnored();
+    void closeDuringRequest_data();
+    void closeDuringRequest();
+
+private:
+    void press(Direction direction);
+
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<TfSYS_HID> m_window;
+    QList<Message> m_messages;
+};
+
+void TestTranslationPage::init()
+{
+    m_messages.clear();
+    vexa::setMessageRecorder([this](vexa::MessageKind kind, const QString& text) {
+        m_messages.append({ kind, text });
+    });
+    m_server = std::make_unique<LoopbackHttpServer>();
+    m_server->setDefaultReply(htmlReply("Hello"));
+    m_window = std::make_unique<TfSYS_HID>();
+    m_window->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
+    m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestTranslationPage::cleanup()
+{
+    m_window.reset();
+    m_server.reset();
+    vexa::setMessageRecorder({});
+}
+
+void TestTranslationPage::press(Direction direction)
+{
+    QTest::mouseClick(direction == Down ? m_window->btnTranslateO : m_window->btnTranslateD, Qt::LeftButton);
+}
+
+void TestTranslationPage::request_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("sourceIndex");
+    QTest::addColumn<int>("targetIndex");
+    QTest::addColumn<QByteArray>("body");
+
+    // List order: es, en, fr, ... (see the language entries).
+    QTest::newRow("Hola es-en") << "Hola" << 0 << 1 << QByteArray("sl=es&tl=en&ie=UTF-8&text=Hola");
+    QTest::newRow("rock & roll en-es") << "rock & roll" << 1 << 0
+                                       << QByteArray("sl=en&tl=es&ie=UTF-8&text=rock%20%26%20roll");
+    QTest::newRow("año") << "año" << 0 << 1 << QByteArray("sl=es&tl=en&ie=UTF-8&text=a%C3%B1o");
+    QTest::newRow("two lines") << "uno\ndos" << 0 << 1 << QByteArray("sl=es&tl=en&ie=UTF-8&text=uno%0D%0Ados");
+    QTest::newRow("only blanks and a break")
+        << " \n " << 0 << 1 << QByteArray("sl=es&tl=en&ie=UTF-8&text=%20%0D%0A%20");
+    QTest::newRow("same language both sides") << "Hola" << 0 << 0 << QByteArray("sl=es&tl=es&ie=UTF-8&text=Hola");
+    QTest::newRow("non-breaking space kept")
+        << QString::fromUtf8("100\xC2\xA0km") << 0 << 1 << QByteArray("sl=es&tl=en&ie=UTF-8&text=100%C2%A0km");
+}
+
+void TestTranslationPage::request()
+{
+    QFETCH(QString, text);
+    QFETCH(int, sourceIndex);
+    QFETCH(int, targetIndex);
+    QFETCH(QByteArray, body);
+
+    m_window->mmoOrigen->setPlainText(text);
+    m_window->icbIdiomaO->setCurrentIndex(sourceIndex);
+    m_window->icbIdiomaD->setCurrentIndex(targetIndex);
+    press(Down);
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const LoopbackHttpServer::Request& r = m_server->requests().first();
+    QCOMPARE(r.method, QByteArray("POST"));
+    QCOMPARE(r.path, QByteArray("/translate_t"));
+    QCOMPARE(r.version, QByteArray("HTTP/1.1"));
+    QCOMPARE(r.body, body);
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(r.header("Accept"), QByteArray("text/html, */*"));
+    QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(r.header("Content-Length"), QByteArray::number(body.size()));
+    QVERIFY(r.header("Cookie").isNull());
+
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(m_window->lStatus->text(), QString());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestTranslationPage::cookieKept_data()
+{
+    QTest::addColumn<Reply>("first");
+    QTest::addColumn<int>("errors");
+
+    Reply translation = htmlReply("uno");
+    translation.headers.append({ QByteArray("Set-Cookie"), QByteArray("PREF=ID=42; Path=/") });
+    Reply redirect = statusReply("HTTP/1.1 302 Found",
+        { { QByteArray("Location"), QByteArray("/elsewhere") },
+            { QByteArray("Set-Cookie"), QByteArray("PREF=ID=42") } });
+    QTest::newRow("set by a translation") << translation << 0;
+    QTest::newRow("set by a redirect") << redirect << 1;
+}
+
+void TestTranslationPage::cookieKept()
+{
+    QFETCH(Reply, first);
+    QFETCH(int, errors);
+    m_server->enqueue(first);
+    m_server->enqueue(htmlReply("dos"));
+
+    press(Down);
+    QCOMPARE(m_messages.size(), errors);
+    press(Down);
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("dos"));
+
+    QCOMPARE(m_server->requests().size(), 2);
+    QVERIFY(m_server->requests().at(0).header("Cookie").isNull());
+    QCOMPARE(m_server->requests().at(1).header("Cookie"), QByteArray("PREF=ID=42"));
+}
+
+void TestTranslationPage::startingTextSent()
+{
+    press(Down);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(
+        m_server->requests().first().body, QByteArray("sl=es&tl=en&ie=UTF-8&text=NO%20FUNCIONA%20%28por%20ahora%29"));
+}
+
+void TestTranslationPage::failure_data()
+{
+    QTest::addColumn<QString>("url"); // "server": the stand-in server
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("message");
+
+    Reply silent;
+    silent.mode = Reply::Mode::Silent;
+    Reply dropped;
+    dropped.mode = Reply::Mode::Drop;
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/t").arg(LoopbackHttpServer::unusedPort());
+
+    QTest::newRow("redirect") << "server" << statusReply("HTTP/1.1 302 Found", { { "Location", "/elsewhere" } })
+                              << "HTTP/1.1 302 Found.";
+    QTest::newRow("not found") << "server" << statusReply("HTTP/1.1 404 Not Found") << "HTTP/1.1 404 Not Found.";
+    QTest::newRow("server error") << "server" << statusReply("HTTP/1.1 500 Internal Server Error")
+                                  << "HTTP/1.1 500 Internal Server Error.";
+    QTest::newRow("bad escape in the translation") << "server" << htmlReply("100 %") << "Invalid hex digit in URL.";
+    QTest::newRow("no translation in the page")
+        << "server" << statusReply("HTTP/1.1 200 OK")
+        << QString::fromUtf8("La respuesta del servicio no contiene ninguna traducción.");
+    QTest::newRow("refused connection") << refused << Reply() << QString::fromUtf8("Conexión rechazada por 127.0.0.1.");
+    QTest::newRow("dropped connection") << "server" << dropped
+                                        << QString::fromUtf8("127.0.0.1 cerró la conexión antes de responder.");
+    QTest::newRow("silent server") << "server" << silent
+                                   << QString::fromUtf8("127.0.0.1 no respondió en 0.2 segundos.");
+    QTest::newRow("empty address") << QString("") << Reply() << QString::fromUtf8("Dirección no válida: \"\"");
+}
+
+void TestTranslationPage::failure()
+{
+    QFETCH(QString, url);
+    QFETCH(Reply, reply);
+    QFETCH(QString, message);
+
+    if (url != QStringLiteral("server"))
+        m_window->eURLGTranslate->setText(url);
+    // Every request of this press gets the reply: Qt retries a dropped one.
+    m_server->setDefaultReply(reply);
+    // Only the silent server gets a short limit: a busy machine must not
+    // turn a slow answer into a time-out.
+    if (reply.mode == Reply::Mode::Silent)
+        m_window->setTranslationStallLimit(std::chrono::milliseconds(200));
+    m_window->mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
+
+    press(Down);
+
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().kind, vexa::MessageKind::Error);
+    QCOMPARE(m_messages.first().text, message);
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("antes\ndel error"));
+    QCOMPARE(m_window->lStatus->text(), QStringLiteral("Traduciendo..."));
+
+    // The next press works and clears the status.
+    m_server->setDefaultReply(htmlReply("Hello"));
+    m_window->setTranslationStallLimit(std::chrono::seconds(30));
+    m_window->eURLGTranslate->setText(m_server->url().toString());
+    press(Down);
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(m_window->lStatus->text(), QString());
+}
+
+void TestTranslationPage::charset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("UTF-8") << QByteArray("text/html; charset=UTF-8") << QByteArray("a\xC3\xB1o \xE2\x82\xAC")
+                           << QString::fromUtf8("año €");
+    QTest::newRow("ISO-8859-1") << QByteArray("text/html; charset=ISO-8859-1") << QByteArray("a\xF1o")
+                                << QString::fromUtf8("año");
+    QTest::newRow("windows-1252") << QByteArray("text/html; charset=\"Windows-1252\"") << QByteArray("\x80 a\xF1o")
+                                  << QString::fromUtf8("€ año");
+    QTest::newRow("none") << QByteArray("text/html") << QByteArray("a\xF1o") << QString::fromUtf8("año");
+}
+
+void TestTranslationPage::charset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, block);
+    QFETCH(QString, shown);
+
+    m_server->enqueue(htmlReply(block, contentType));
+    press(Down);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_window->mmoDestino->toPlainText(), shown);
+}
+
+void TestTranslationPage::emptyBox_data()
+{
+    QTest::addColumn<Direction>("direction");
+    QTest::newRow("down") << Down;
+    QTest::newRow("up") << Up;
+}
+
+void TestTranslationPage::emptyBox()
+{
+    QFETCH(Direction, direction);
+    QPlainTextEdit* from = direction == Down ? m_window->mmoOrigen : m_window->mmoDestino;
+    QPlainTextEdit* to = direction == Down ? m_window->mmoDestino : m_window->mmoOrigen;
+    from->clear();
+    to->setPlainText(QStringLiteral("sin cambios"));
+    m_window->lStatus->setText(QStringLiteral("estado"));
+
+    press(direction);
+
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().kind, vexa::MessageKind::Plain);
+    QCOMPARE(m_messages.first().text, QStringLiteral("Nada que traducir!!"));
+    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(to->toPlainText(), QStringLiteral("sin cambios"));
+    QCOMPARE(m_window->lStatus->text(), QStringLiteral("estado"));
+}
+
+void TestTranslationPage::manualCode_data()
+{
+    QTest::addColumn<Direction>("direction");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+
+    // Upper list on "fr: Francés", lower list on "en: Inglés", manual code "ja".
+    QTest::newRow("down") << Down << QByteArray("sl=fr&tl=ja&ie=UTF-8&text=Bonjour")
+                          << QString::fromUtf8("Hello\n* Inglés \nkonnichiwa");
+    QTest::newRow("up") << Up << QByteArray("sl=en&tl=ja&ie=UTF-8&text=Hello")
+                        << QString::fromUtf8("Bonjour\n* Francés \nkonnichiwa");
+}
+
+void TestTranslationPage::manualCode()
+{
+    QFETCH(Direction, direction);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+
+    m_window->icbIdiomaO->setCurrentIndex(m_window->icbIdiomaO->findText(QString::fromUtf8("fr: Francés")));
+    m_window->icbIdiomaD->setCurrentIndex(m_window->icbIdiomaD->findText(QString::fromUtf8("en: Inglés")));
+    QVERIFY(m_window->icbIdiomaO->currentIndex() >= 0 && m_window->icbIdiomaD->currentIndex() >= 0);
+    m_window->eIM->setText(QStringLiteral("ja"));
+    m_window->ckbBorrar->setChecked(false);
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Bonjour"));
+    m_window->mmoDestino->setPlainText(QStringLiteral("Hello"));
+    m_server->enqueue(htmlReply("konnichiwa"));
+
+    press(direction);
+
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().body, body);
+    QCOMPARE((direction == Down ? m_window->mmoDestino : m_window->mmoOrigen)->toPlainText(), shown);
+}
+
+void TestTranslationPage::headings()
+{
+    m_window->icbIdiomaD->setCurrentIndex(m_window->icbIdiomaD->findText(QString::fromUtf8("en: Inglés")));
+    m_server->enqueue(htmlReply("one"));
+    m_server->enqueue(htmlReply("two"));
+    m_server->enqueue(htmlReply("three"));
+    m_server->enqueue(htmlReply("four"));
+    m_window->mmoDestino->setPlainText(QStringLiteral("old"));
+
+    // Checked (the default): the translation replaces the box.
+    QVERIFY(m_window->ckbBorrar->isChecked());
+    press(Down);
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("one"));
+
+    // Cleared, empty box: heading and translation only.
+    m_window->ckbBorrar->setChecked(false);
+    m_window->mmoDestino->clear();
+    press(Down);
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QString::fromUtf8("* Inglés \ntwo"));
+
+    // Repeated presses keep appending blocks.
+    press(Down);
+    press(Down);
+    QCOMPARE(
+        m_window->mmoDestino->toPlainText(), QString::fromUtf8("* Inglés \ntwo\n* Inglés \nthree\n* Inglés \nfour"));
+    QCOMPARE(m_window->mmoDestino->blockCount(), 6);
+}
+
+void TestTranslationPage::lineBreaksShown()
+{
+    m_window->mmoDestino->setPlainText(QStringLiteral("old"));
+    m_window->ckbBorrar->setChecked(false);
+    m_server->enqueue(htmlReply("Hola<br>mundo\r\nfin"));
+
+    press(Down);
+
+    // Tag breaks (CR LF) and the source's own breaks (LF) are both lines.
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QString::fromUtf8("old\n* Inglés \nHola\nmundo\nfin"));
+    QCOMPARE(m_window->mmoDestino->blockCount(), 5);
+    QVERIFY(!m_window->mmoDestino->document()->toRawText().contains(QLatin1Char('\r')));
+}
+
+void TestTranslationPage::inputDuringRequestIgnored()
+{
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    m_window->mmoDestino->setPlainText(QStringLiteral("Hello"));
+    bool statusShown = false;
+    connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [&](int index) {
+        if (index != 0)
+            return;
+        statusShown = m_window->lStatus->text() == QStringLiteral("Traduciendo...");
+        QTest::mouseClick(m_window->btnTranslateD, Qt::LeftButton);
+        QTest::keyClicks(m_window->mmoOrigen, QStringLiteral("xyz"));
+        m_window->btnTranslateD->click();
+        const QPointF centre = QRectF(m_window->btnTranslateO->rect()).center();
+        for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QCoreApplication::postEvent(m_window->btnTranslateO,
+                new QMouseEvent(type, centre, m_window->btnTranslateO->mapToGlobal(centre), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+        }
+    });
+
+    press(Down);
+    QVERIFY(statusShown);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_window->mmoOrigen->toPlainText(), QStringLiteral("Hola"));
+    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestTranslationPage::closeDuringRequest_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("success") << htmlReply("Hello") << 0;
+    QTest::newRow("failure") << statusReply("HTTP/1.1 500 Internal Server Error") << 1;
+}
+
+void TestTranslationPage::closeDuringRequest()
+{
+    QFETCH(Reply, reply);
+    QFETCH(int, messages);
+
+    m_server->enqueue(reply);
+    bool stillOpen = false;
+    connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [&] {
+        m_window->close();
+        stillOpen = m_window->isVisible();
+    });
+
+    press(Down);
+
+    QVERIFY(stillOpen);
+    QCOMPARE(m_messages.size(), messages);
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+QTEST_MAIN(TestTranslationPage)
+#include "tst_translationpage.moc"
