@@ -23,6 +23,7 @@ class QWidget;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
+class TKeysOnForm;
 namespace vexa {
 class Anchors;
 }
@@ -153,6 +154,9 @@ public:
 
     // HTTP client of the translation page; cookies live in memory only.
     QNetworkAccessManager* IdHTTP = nullptr;
+
+    // Alt+Left and Alt+Right move the focus on every page.
+    TKeysOnForm* KeysOnForm1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
