@@ -52,15 +52,20 @@ quint16 virtualKeyCode(int key)
     }
 }
 
-// Multi-line text, list, tree and grid controls, where Enter keeps its
-// meaning. Exact class names: a subclass under a name of its own is not one.
+// Class names compare ignoring case, and exactly: a subclass under a name of
+// its own is another class.
+bool isClass(const QObject* object, const char* name)
+{
+    return QLatin1String(object->metaObject()->className()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Multi-line text, list, tree and grid controls, where Enter keeps its meaning.
 bool keepsEnter(const QWidget* control)
 {
     static const char* const names[] = { "QPlainTextEdit", "QTextEdit", "TDBGrid", "QTableView", "QTableWidget",
         "QTreeView", "QTreeWidget", "QListView", "QListWidget" };
-    const QLatin1String className(control->metaObject()->className());
     for (const char* name : names) {
-        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        if (isClass(control, name))
             return true;
     }
     return false;
@@ -205,10 +210,9 @@ void TKeysOnForm::HandleKeyPress(QObject* Sender, QChar& Key)
     // Anew: Enter as Tab may just have moved the focus into a grid.
     if (FEnterAsTabInDBGrid) {
         try {
-            QWidget* active = activeControl(Sender);
-            auto* grid = qobject_cast<TDBGrid*>(active);
-            if (grid && QLatin1String(active->metaObject()->className()).compare(QLatin1String("TDBGrid"), Qt::CaseInsensitive) == 0
-                && active->objectName() != QLatin1String("dbgInformes") && grid->dataSetOpen()) {
+            auto* grid = qobject_cast<TDBGrid*>(activeControl(Sender));
+            if (grid && isClass(grid, "TDBGrid") && grid->objectName() != QLatin1String("dbgInformes")
+                && grid->dataSetOpen()) {
                 const int last = grid->fieldCount() - 1;
                 if (shiftDown()) {
                     if (grid->selectedIndex() > 0) {

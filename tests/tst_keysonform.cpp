@@ -469,8 +469,8 @@ void tst_KeysOnForm::escape_data()
     QTest::addColumn<int>("clicks");
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     QTest::newRow("closes the window") << true << false << true << none << true << 0;
-    QTest::newRow("modifiers do not matter") << true << false << true << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                             << true << 0;
+    QTest::newRow("modifiers do not matter")
+        << true << false << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << 0;
     QTest::newRow("runs the button's handler") << false << true << true << none << false << 1;
     QTest::newRow("disabled hidden button too") << false << true << false << none << false << 1;
     QTest::newRow("with Ctrl too") << false << true << true << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 1;
