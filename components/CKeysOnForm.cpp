@@ -357,6 +357,7 @@ bool TKeysOnForm::eventFilter(QObject* watched, QEvent* event)
 
     const QPointer<QObject> receiver(watched);
     const QPointer<TKeysOnForm> self(this);
+    const std::optional<Qt::KeyboardModifiers> outer = m_eventModifiers;
     m_eventModifiers = shift;
     vexa::guarded([&] {
         if (type == QEvent::KeyPress) {
@@ -367,7 +368,7 @@ bool TKeysOnForm::eventFilter(QObject* watched, QEvent* event)
         }
     });
     if (self)
-        m_eventModifiers.reset();
+        m_eventModifiers = outer;
     // A receiver that a handler destroyed must not get the event.
     return !receiver;
 }

@@ -126,6 +126,8 @@ private slots:
     void mainWindowAltArrows_data();
     void mainWindowAltArrows();
     void otherArrowsReachTheControl();
+    void keysThroughTheWindowSystem_data();
+    void keysThroughTheWindowSystem();
 
     void enterAsTab_data();
     void enterAsTab();
@@ -348,6 +350,38 @@ void tst_KeysOnForm::otherArrowsReachTheControl()
     // Past the disabled and the hidden box.
     keyClick(Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(focusName(&m_form->window), QStringLiteral("memo"));
+}
+
+void tst_KeysOnForm::keysThroughTheWindowSystem_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("f3Runs");
+    QTest::newRow("Alt+Right") << Qt::Key_Right << Qt::KeyboardModifiers(Qt::AltModifier) << "grid" << 0;
+    QTest::newRow("Alt+Left") << Qt::Key_Left << Qt::KeyboardModifiers(Qt::AltModifier) << "derived" << 0;
+    QTest::newRow("Shift+Enter") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ShiftModifier) << "derived" << 0;
+    QTest::newRow("F3") << Qt::Key_F3 << Qt::KeyboardModifiers() << "edit2" << 1;
+}
+
+// As the keyboard sends them: to the window, which hands them to its focused
+// control.
+void tst_KeysOnForm::keysThroughTheWindowSystem()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, expected);
+    QFETCH(int, f3Runs);
+    TKeysOnForm* keys = m_form->keys;
+    keys->setPriorControlOnALTLeft(true);
+    keys->setNextControlOnALTRight(true);
+    keys->setEnterAsTab(true);
+    int runs = 0;
+    keys->setOnFunctionKey(3, [&](QObject*, quint16&, Qt::KeyboardModifiers) { ++runs; });
+    focusOn(&m_form->window, QStringLiteral("edit2"));
+    QTest::keyClick(m_form->window.windowHandle(), key, modifiers);
+    QCOMPARE(focusName(&m_form->window), expected);
+    QCOMPARE(runs, f3Runs);
 }
 
 void tst_KeysOnForm::enterAsTab_data()
