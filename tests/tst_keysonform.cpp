@@ -13,12 +13,15 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 #include <memory>
 
 // A memo under a class name of its own.
@@ -126,6 +129,7 @@ private slots:
     void mainWindowAltArrows_data();
     void mainWindowAltArrows();
     void otherArrowsReachTheControl();
+    void webViewIsOneStop();
     void keysThroughTheWindowSystem_data();
     void keysThroughTheWindowSystem();
 
@@ -350,6 +354,53 @@ void tst_KeysOnForm::otherArrowsReachTheControl()
     // Past the disabled and the hidden box.
     keyClick(Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(focusName(&m_form->window), QStringLiteral("memo"));
+}
+
+// The view's inner widget has the focus; the view is one tab stop.
+void tst_KeysOnForm::webViewIsOneStop()
+{
+    m_form.reset();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* view = new QWebEngineView(&window);
+    auto* after = new QLineEdit(&window);
+    for (QWidget* w : { static_cast<QWidget*>(before), static_cast<QWidget*>(view), static_cast<QWidget*>(after) })
+        layout->addWidget(w);
+    auto* keys = new TKeysOnForm(&window);
+    keys->setPriorControlOnALTLeft(true);
+    keys->setNextControlOnALTRight(true);
+    keys->setEnterAsTab(true);
+    window.resize(400, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    view->setHtml(QStringLiteral("<p>hola</p>"));
+    QVERIFY(loaded.wait(20000));
+
+    // The view's inner widget joins the focus chain at its end, whatever the
+    // view's place; each way round visits all three once.
+    auto where = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f == before          ? QStringLiteral("before")
+            : f == after            ? QStringLiteral("after")
+            : view->isAncestorOf(f) ? QStringLiteral("view")
+                                    : QString();
+    };
+    const QSet<QString> all { "before", "view", "after" };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> ways[] = { { Qt::Key_Right, Qt::AltModifier },
+        { Qt::Key_Left, Qt::AltModifier }, { Qt::Key_Return, Qt::NoModifier }, { Qt::Key_Return, Qt::ShiftModifier } };
+    for (const auto& [key, modifiers] : ways) {
+        before->setFocus();
+        QTRY_COMPARE(where(), QStringLiteral("before"));
+        QSet<QString> seen;
+        for (int i = 0; i < 3; ++i) {
+            keyClick(key, modifiers);
+            seen << where();
+        }
+        QCOMPARE(seen, all);
+        QCOMPARE(where(), QStringLiteral("before"));
+    }
 }
 
 void tst_KeysOnForm::keysThroughTheWindowSystem_data()
