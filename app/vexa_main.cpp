@@ -1,6 +1,7 @@
 #include "vexa_main.h"
 
 #include "Anchors.h"
+#include "CKeysOnForm.h"
 #include "ClickLabel.h"
 #include "Dialogs.h"
 #include "EditActions.h"
@@ -141,6 +142,10 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     createRaePage();
     createSettingsPage();
     pcTools->setCurrentWidget(tsInicio);
+
+    KeysOnForm1 = named(new TKeysOnForm(this), "KeysOnForm1");
+    KeysOnForm1->setPriorControlOnALTLeft(true);
+    KeysOnForm1->setNextControlOnALTRight(true);
 
     m_editActions = new EditActions(this, EditCopy1, EditCut1, EditPaste1, EditSelectAll1, acUndo);
     connectHandlers();

@@ -25,6 +25,7 @@ class QWidget;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
+class TKeysOnForm;
 namespace vexa {
 class Anchors;
 }
@@ -157,6 +158,9 @@ public:
 
     // HTTP client of the translation page; cookies live in memory only.
     QNetworkAccessManager* IdHTTP = nullptr;
+
+    // Alt+Left and Alt+Right move the focus on every page.
+    TKeysOnForm* KeysOnForm1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
