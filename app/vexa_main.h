@@ -23,6 +23,7 @@ class QWidget;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
+class TPFocusHelper;
 namespace vexa {
 class Anchors;
 }
@@ -153,6 +154,9 @@ public:
 
     // HTTP client of the translation page; cookies live in memory only.
     QNetworkAccessManager* IdHTTP = nullptr;
+
+    // Frame around the focused control.
+    TPFocusHelper* PFocusHelper1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
