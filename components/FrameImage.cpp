@@ -1,0 +1,213 @@
+#include "FrameImage.h"
+
+#include "Exception.h"
+#include "FrameBlur.h"
+#include "LayeredWindow.h"
+#include "RoundRect.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+TAlphaMask::TAlphaMask()
+    : m_image(0, 0, QImage::Format_ARGB32_Premultiplied)
+{
+}
+
+void TAlphaMask::Assign(const TAlphaMask& source)
+{
+    m_opacity = source.m_opacity;
+    // Rows are copied over this image's own size; where the source is
+    // smaller only the part it covers changes.
+    const int rows = std::min(height(), source.height());
+    const int bytes = std::min(width(), source.width()) * 4;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(m_image.scanLine(y), source.m_image.constScanLine(y), size_t(bytes));
+}
+
+void TAlphaMask::Assign(const QImage& source)
+{
+    m_image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+namespace {
+
+// c * (a / 255) rounded to nearest, for every colour byte c and alpha a.
+const std::array<uchar, 256 * 256>& premultiplyTable()
+{
+    static const auto table = [] {
+        std::array<uchar, 256 * 256> t {};
+        for (int a = 0; a < 256; ++a) {
+            const double scale = a / 255.0;
+            for (int c = 0; c < 256; ++c)
+                t[size_t(a) * 256 + c] = uchar(std::lround(c * scale));
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
+{
+    if (bitmap.format() != QImage::Format_BGR888)
+        return;
+    const int w = bitmap.width();
+    const int h = bitmap.height();
+    Q_ASSERT(mask.format() == QImage::Format_BGR888 && mask.width() >= w && mask.height() >= h);
+    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied)
+        m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    const auto& table = premultiplyTable();
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = mask.constScanLine(y);
+        const uchar* c = bitmap.constScanLine(y);
+        uchar* out = m_image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const uchar a = m[3 * x + 2];
+            const uchar* row = table.data() + size_t(a) * 256;
+            out[4 * x] = row[c[3 * x]];
+            out[4 * x + 1] = row[c[3 * x + 1]];
+            out[4 * x + 2] = row[c[3 * x + 2]];
+            out[4 * x + 3] = a;
+        }
+    }
+}
+
+void BuildBlurKernel(TBlurKernel& kernel, double radius, double largestValue, double step)
+{
+    for (int i = -100; i <= 100; ++i) {
+        const double t = i / radius;
+        kernel.weights[i + 100] = float(std::exp(-t * t / 2));
+    }
+    double sum = 0;
+    for (int i = -100; i <= 100; ++i)
+        sum += kernel.weights[i + 100];
+    for (float& weight : kernel.weights)
+        weight = float(weight / sum);
+
+    const double threshold = step / (2 * largestValue);
+    int K = 100;
+    double tail = 0;
+    while (tail < threshold && K > 1) {
+        tail += 2 * double(kernel.weights[K + 100]);
+        --K;
+    }
+    kernel.K = quint8(K);
+
+    sum = 0;
+    for (int i = -K; i <= K; ++i)
+        sum += kernel.weights[i + 100];
+    for (int i = -K; i <= K; ++i)
+        kernel.weights[i + 100] = float(kernel.weights[i + 100] / sum);
+}
+
+int ClampIndex(int low, int high, int value)
+{
+    if (value > high)
+        return high;
+    if (value < low)
+        return low;
+    return value;
+}
+
+int ClampRound(int low, int high, double x)
+{
+    if (x >= high)
+        return high;
+    if (x < low)
+        return low;
+    return int(x);
+}
+
+void BlurLine(quint8* line, int highIndex, const TBlurKernel& kernel, quint8* scratch)
+{
+    const int K = kernel.K;
+    for (int i = 0; i <= highIndex; ++i) {
+        double blue = 0, green = 0, red = 0;
+        for (int j = -K; j <= K; ++j) {
+            const double w = kernel.weight(j);
+            const quint8* px = line + 3 * ClampIndex(0, highIndex, i - j);
+            blue += px[0] * w;
+            green += px[1] * w;
+            red += px[2] * w;
+        }
+        scratch[3 * i] = quint8(ClampRound(0, 255, blue));
+        scratch[3 * i + 1] = quint8(ClampRound(0, 255, green));
+        scratch[3 * i + 2] = quint8(ClampRound(0, 255, red));
+    }
+    if (highIndex >= 0)
+        std::memcpy(line, scratch, size_t(highIndex + 1) * 3);
+}
+
+void GaussianBlur24(QImage& bitmap, double radius)
+{
+    if (bitmap.format() != QImage::Format_BGR888)
+        throw Exception(QStringLiteral("Blur only works for 24-bit bitmaps"));
+    if (bitmap.width() == 0 || bitmap.height() == 0)
+        return;
+    BlurBgr888Fast(bitmap.bits(), bitmap.width(), bitmap.height(), bitmap.bytesPerLine(), radius);
+}
+
+void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphPosition glyphPosition, int penWidth, quint8 rounding, double blur)
+{
+    if (bitmap.format() != QImage::Format_BGR888 || bitmap.width() != width || bitmap.height() != height)
+        bitmap = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
+    bitmap.fill(Qt::black);
+    const int half = penWidth / 2;
+    int left = 2 + half;
+    int right = width - 2 - half;
+    if (glyphPosition == gpBeforeControl)
+        left += glyphRoom;
+    else
+        right -= glyphRoom;
+    DrawRoundRect(bitmap, left, 2 + half, right, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+    if (blur > 0)
+        GaussianBlur24(bitmap, blur);
+}
+
+void GlyphToMask(const QImage& glyph, QImage& mask)
+{
+    mask = QImage(glyph.size(), QImage::Format_BGR888);
+    mask.fill(Qt::black);
+    if (glyph.isNull())
+        return;
+    const bool mono = glyph.depth() == 1;
+    const QRgb transparent = mono ? qRgb(255, 255, 255) : glyph.pixel(0, glyph.height() - 1) & RGB_MASK;
+    for (int y = 0; y < glyph.height(); ++y) {
+        uchar* out = mask.scanLine(y);
+        for (int x = 0; x < glyph.width(); ++x) {
+            const QRgb px = glyph.pixel(x, y);
+            // Fully transparent pixels are not drawn either, and black ones
+            // stay black.
+            if (qAlpha(px) == 0 || (px & RGB_MASK) == transparent || (px & RGB_MASK) == 0)
+                continue;
+            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 255;
+        }
+    }
+}
+
+void UpdateLayeredFromMask(LayeredWindow* window, const TAlphaMask& image)
+{
+    if (!window || image.height() == 0)
+        return;
+    window->resize(image.width(), image.height());
+    window->raise();
+    window->setWindowOpacity(image.Opacity() / 255.0);
+    window->setLayeredImage(image.image());
+}
+
+bool IsOwnProcessWindow(WId window)
+{
+    if (window == 0)
+        return false;
+    const auto windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(), [window](QWindow* w) {
+        // handle() first: winId() would create a native window for one that has none.
+        return w->handle() != nullptr && w->winId() == window;
+    });
+}
