@@ -86,6 +86,7 @@ QRect globalRect(const QWidget* w)
 class FocusHelperTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
 
     void workedExample();
@@ -112,6 +113,18 @@ private slots:
     void creationErrors();
     void secondHelperOnSameForm();
 };
+
+static QtMessageHandler g_testLog = nullptr;
+
+void FocusHelperTest::initTestCase()
+{
+    // The offscreen platform says so at every frame; masks are read back from
+    // the widget, so nothing is lost by dropping the notices.
+    g_testLog = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            g_testLog(type, context, text);
+    });
+}
 
 void FocusHelperTest::cleanup()
 {
