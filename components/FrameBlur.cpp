@@ -170,8 +170,13 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
         // nextChange[i]: the first pixel after i that differs from its left neighbour.
         nextChange[n] = n;
         nextChange[n - 1] = n;
-        for (int i = n - 2; i >= 0; --i)
-            nextChange[i] = std::memcmp(in + (i + 1) * C, in + i * C, C) != 0 ? i + 1 : nextChange[i + 1];
+        if (C == 1) {
+            for (int i = n - 2; i >= 0; --i)
+                nextChange[i] = in[i + 1] != in[i] ? i + 1 : nextChange[i + 1];
+        } else {
+            for (int i = n - 2; i >= 0; --i)
+                nextChange[i] = std::memcmp(in + (i + 1) * C, in + i * C, C) != 0 ? i + 1 : nextChange[i + 1];
+        }
         int i = 0;
         while (i < n) {
             const int lo = std::max(0, i - K);
@@ -244,18 +249,6 @@ void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype ds
     }
 }
 
-bool isGrey(const uchar* bits, int width, int height, qsizetype bytesPerLine)
-{
-    for (int y = 0; y < height; ++y) {
-        const uchar* p = bits + y * bytesPerLine;
-        for (int x = 0; x < width; ++x, p += 3) {
-            if (p[0] != p[1] || p[1] != p[2])
-                return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
@@ -263,17 +256,58 @@ void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, 
     if (width <= 0 || height <= 0)
         return;
     const auto plan = planFor(radius);
-    if (isGrey(bits, width, height, bytesPerLine)) {
-        // All three channels see the same arithmetic: do one and copy it.
-        std::vector<uchar> plane(size_t(width) * height);
-        std::vector<uchar> pass(size_t(width) * height);
-        for (int y = 0; y < height; ++y) {
-            const uchar* p = bits + y * bytesPerLine;
-            uchar* q = plane.data() + size_t(y) * width;
-            for (int x = 0; x < width; ++x)
-                q[x] = p[3 * x];
+    // A grey image sees the same arithmetic in all three channels: do one
+    // and copy it.
+    std::vector<uchar> plane(size_t(width) * height);
+    bool grey = true;
+    for (int y = 0; y < height && grey; ++y) {
+        const uchar* p = bits + y * bytesPerLine;
+        uchar* q = plane.data() + size_t(y) * width;
+        uchar differ = 0;
+        for (int x = 0; x < width; ++x) {
+            q[x] = p[3 * x];
+            differ |= uchar(p[3 * x] ^ p[3 * x + 1]) | uchar(p[3 * x] ^ p[3 * x + 2]);
         }
+        grey = differ == 0;
+    }
+    if (grey) {
+        std::vector<uchar> pass(size_t(width) * height);
         blurLines(plane.data(), width, pass.data(), width, height, width, 1, *plan);
+        // Identical columns blur to identical columns: a frame's long sides
+        // are one column repeated.
+        std::vector<uchar> same(size_t(width), 1);
+        same[0] = 0;
+        for (int y = 0; y < height; ++y) {
+            const uchar* row = pass.data() + size_t(y) * width;
+            for (int x = 1; x < width; ++x)
+                same[x] &= uchar(row[x] == row[x - 1]);
+        }
+        std::vector<int> source; // the pass column of each compact column
+        for (int x = 0; x < width; ++x)
+            if (!same[x])
+                source.push_back(x);
+        const int unique = int(source.size());
+        if (unique * 4 < width * 3) {
+            std::vector<uchar> compact(size_t(unique) * height);
+            for (int y = 0; y < height; ++y) {
+                const uchar* row = pass.data() + size_t(y) * width;
+                uchar* c = compact.data() + size_t(y) * unique;
+                for (int u = 0; u < unique; ++u)
+                    c[u] = row[source[u]];
+            }
+            std::vector<uchar> blurred(compact.size());
+            blurColumns(compact.data(), unique, blurred.data(), unique, height, unique, *plan);
+            for (int y = 0; y < height; ++y) {
+                uchar* p = bits + y * bytesPerLine;
+                const uchar* c = blurred.data() + size_t(y) * unique;
+                int u = -1;
+                for (int x = 0; x < width; ++x) {
+                    u += !same[x];
+                    p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = c[u];
+                }
+            }
+            return;
+        }
         blurColumns(pass.data(), width, plane.data(), width, height, width, *plan);
         for (int y = 0; y < height; ++y) {
             uchar* p = bits + y * bytesPerLine;

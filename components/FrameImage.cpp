@@ -8,9 +8,9 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 TAlphaMask::TAlphaMask()
@@ -36,19 +36,12 @@ void TAlphaMask::Assign(const QImage& source)
 
 namespace {
 
-// c * (a / 255) rounded to nearest, for every colour byte c and alpha a.
-const std::array<uchar, 256 * 256>& premultiplyTable()
+// c * (a / 255) rounded to nearest. No exact half occurs, so the integer
+// form (x + 128 + ((x + 128) >> 8)) >> 8 of x / 255 gives the same byte.
+inline uchar premultiply(int c, int a)
 {
-    static const auto table = [] {
-        std::array<uchar, 256 * 256> t {};
-        for (int a = 0; a < 256; ++a) {
-            const double scale = a / 255.0;
-            for (int c = 0; c < 256; ++c)
-                t[size_t(a) * 256 + c] = uchar(std::lround(c * scale));
-        }
-        return t;
-    }();
-    return table;
+    const int x = c * a + 128;
+    return uchar((x + (x >> 8)) >> 8);
 }
 
 } // namespace
@@ -62,18 +55,35 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
     Q_ASSERT(mask.format() == QImage::Format_BGR888 && mask.width() >= w && mask.height() >= h);
     if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied)
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    const auto& table = premultiplyTable();
+    if (w == 0 || h == 0)
+        return;
+    // A frame's colour image is one colour, save for a glyph: a row of one
+    // colour takes its pixels from a table by alpha.
+    quint32 table[256];
+    quint32 tableColour = 0xFFFFFFFF;
     for (int y = 0; y < h; ++y) {
         const uchar* m = mask.constScanLine(y);
         const uchar* c = bitmap.constScanLine(y);
-        uchar* out = m_image.scanLine(y);
+        quint32* out = reinterpret_cast<quint32*>(m_image.scanLine(y));
+        if (y > 0 && std::memcmp(m, mask.constScanLine(y - 1), size_t(w) * 3) == 0
+            && std::memcmp(c, bitmap.constScanLine(y - 1), size_t(w) * 3) == 0) {
+            std::memcpy(out, m_image.constScanLine(y - 1), size_t(w) * 4);
+            continue;
+        }
+        if (std::memcmp(c, c + 3, size_t(w - 1) * 3) == 0) {
+            const quint32 colour = quint32(c[0]) | quint32(c[1]) << 8 | quint32(c[2]) << 16;
+            if (colour != tableColour) {
+                for (int a = 0; a < 256; ++a)
+                    table[a] = premultiply(c[0], a) | premultiply(c[1], a) << 8 | premultiply(c[2], a) << 16 | quint32(a) << 24;
+                tableColour = colour;
+            }
+            for (int x = 0; x < w; ++x)
+                out[x] = table[m[3 * x + 2]];
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
-            const uchar a = m[3 * x + 2];
-            const uchar* row = table.data() + size_t(a) * 256;
-            out[4 * x] = row[c[3 * x]];
-            out[4 * x + 1] = row[c[3 * x + 1]];
-            out[4 * x + 2] = row[c[3 * x + 2]];
-            out[4 * x + 3] = a;
+            const int a = m[3 * x + 2];
+            out[x] = premultiply(c[3 * x], a) | premultiply(c[3 * x + 1], a) << 8 | premultiply(c[3 * x + 2], a) << 16 | quint32(a) << 24;
         }
     }
 }
@@ -153,10 +163,50 @@ void GaussianBlur24(QImage& bitmap, double radius)
     BlurBgr888Fast(bitmap.bits(), bitmap.width(), bitmap.height(), bitmap.bytesPerLine(), radius);
 }
 
+namespace {
+
+struct FrameKey {
+    int width, height, glyphRoom, glyphPosition, penWidth, rounding;
+    double blur;
+    bool operator==(const FrameKey& other) const
+    {
+        return width == other.width && height == other.height && glyphRoom == other.glyphRoom && glyphPosition == other.glyphPosition
+            && penWidth == other.penWidth && rounding == other.rounding && std::memcmp(&blur, &other.blur, sizeof blur) == 0;
+    }
+};
+
+// Equal inputs give equal bytes, and focus moves back and forth between a few
+// controls: keep the last few masks. QImage shares them until written to.
+struct FrameCache {
+    static constexpr int Size = 8;
+    std::mutex mutex;
+    FrameKey keys[Size] = {};
+    QImage images[Size];
+    int next = 0;
+};
+
+FrameCache& frameCache()
+{
+    static FrameCache cache;
+    return cache;
+}
+
+} // namespace
+
 void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphPosition glyphPosition, int penWidth, quint8 rounding, double blur)
 {
-    if (bitmap.format() != QImage::Format_BGR888 || bitmap.width() != width || bitmap.height() != height)
-        bitmap = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
+    const FrameKey key { width, height, glyphRoom, int(glyphPosition), penWidth, rounding, blur };
+    FrameCache& cache = frameCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        for (int i = 0; i < FrameCache::Size; ++i) {
+            if (!cache.images[i].isNull() && cache.keys[i] == key) {
+                bitmap = cache.images[i];
+                return;
+            }
+        }
+    }
+    bitmap = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
     bitmap.fill(Qt::black);
     const int half = penWidth / 2;
     int left = 2 + half;
@@ -168,6 +218,20 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
     DrawRoundRect(bitmap, left, 2 + half, right, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
     if (blur > 0)
         GaussianBlur24(bitmap, blur);
+    if (bitmap.isNull())
+        return;
+    std::lock_guard lock(cache.mutex);
+    cache.keys[cache.next] = key;
+    cache.images[cache.next] = bitmap;
+    cache.next = (cache.next + 1) % FrameCache::Size;
+}
+
+void ClearFrameMaskCache()
+{
+    FrameCache& cache = frameCache();
+    std::lock_guard lock(cache.mutex);
+    for (QImage& image : cache.images)
+        image = QImage();
 }
 
 void GlyphToMask(const QImage& glyph, QImage& mask)

@@ -64,27 +64,62 @@ void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
         a = b = 0; // a flat corner ellipse leaves a square corner
     const double halfPen = pen / 2.0;
 
-    const int firstX = std::max(0, int(std::floor(x0 - halfPen)) - 1);
-    const int lastX = std::min(image.width() - 1, int(std::ceil(x1 + halfPen)) + 1);
-    const int firstY = std::max(0, int(std::floor(y0 - halfPen)) - 1);
-    const int lastY = std::min(image.height() - 1, int(std::ceil(y1 + halfPen)) + 1);
+    // The shape is convex and symmetric about both centre lines, so each row
+    // is one outer span less one inner span: walk in from the left edge to
+    // find them and mirror the rest.
+    const int mirrorX = int(std::lround(x0 + x1)) - 1; // x and mirrorX - x share |x + 0.5 - cx|
+    const int mirrorY = int(std::lround(y0 + y1)) - 1;
+    const int firstX = int(std::floor(x0 - halfPen)) - 1;
+    const int firstY = int(std::floor(y0 - halfPen)) - 1;
     const uchar blue = qBlue(colour), green = qGreen(colour), red = qRed(colour);
-    for (int y = firstY; y <= lastY; ++y) {
-        uchar* row = image.scanLine(y);
+    auto signedDistance = [&](int x, double qy) {
+        const double qx = std::abs(x + 0.5 - cx) - (hx - a);
+        if (qx > 0 && qy > 0) {
+            if (a <= 0)
+                return std::sqrt(qx * qx + qy * qy);
+            return ellipseDistance(a, b, qx, qy);
+        }
+        return std::max(qx - a, qy - b);
+    };
+    auto paint = [&](uchar* row, int from, int to) {
+        from = std::max(from, 0);
+        to = std::min(to, image.width() - 1);
+        for (int x = from; x <= to; ++x) {
+            row[3 * x] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    };
+    for (int y = firstY; 2 * y <= mirrorY; ++y) {
         const double qy = std::abs(y + 0.5 - cy) - (hy - b);
-        for (int x = firstX; x <= lastX; ++x) {
-            const double qx = std::abs(x + 0.5 - cx) - (hx - a);
-            double d; // signed distance to the outline, negative inside
-            if (qx > 0 && qy > 0)
-                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::hypot(qx, qy);
-            else
-                d = std::max(qx - a, qy - b);
-            const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
-            if (lit) {
-                row[3 * x] = blue;
-                row[3 * x + 1] = green;
-                row[3 * x + 2] = red;
+        const int rows[2] = { y, mirrorY - y };
+        for (int x = firstX; 2 * x <= mirrorX; ++x) {
+            const double d = signedDistance(x, qy);
+            if (d >= halfPen)
+                continue;
+            // From here to the centre everything is lit (a fill, or a ring
+            // whose inside the row does not reach) or the inside begins.
+            int insideFrom = mirrorX - x + 1; // first pixel of the inner span
+            if (!fill) {
+                for (int k = x; 2 * k <= mirrorX; ++k) {
+                    if (signedDistance(k, qy) <= -halfPen) {
+                        insideFrom = k;
+                        break;
+                    }
+                }
             }
+            for (int r = 0; r < (rows[0] == rows[1] ? 1 : 2); ++r) {
+                if (rows[r] < 0 || rows[r] >= image.height())
+                    continue;
+                uchar* row = image.scanLine(rows[r]);
+                if (insideFrom > mirrorX - x) {
+                    paint(row, x, mirrorX - x);
+                } else {
+                    paint(row, x, insideFrom - 1);
+                    paint(row, mirrorX - insideFrom + 1, mirrorX - x);
+                }
+            }
+            break;
         }
     }
 }

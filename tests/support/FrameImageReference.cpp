@@ -1,7 +1,6 @@
 #include "FrameImageReference.h"
 
-#include "RoundRect.h"
-
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,7 +26,91 @@ int clampRound(int low, int high, double x)
     return int(std::trunc(x));
 }
 
+
+
+// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
+// a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
+// it robust for flat ellipses.
+double ellipseDistance(double a, double b, double x, double y)
+{
+    if (a == b)
+        return std::hypot(x, y) - a;
+    const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
+    // The foot point of a point in the first quadrant lies in the first quadrant.
+    double lo = 0.0;
+    double hi = M_PI / 2;
+    auto slope = [&](double t) {
+        // Derivative of the squared distance to (a cos t, b sin t), up to a factor 2.
+        const double px = a * std::cos(t);
+        const double py = b * std::sin(t);
+        return (px - x) * -a * std::sin(t) + (py - y) * b * std::cos(t);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (slope(mid) < 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const double t = (lo + hi) / 2;
+    const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
+    return inside ? -d : d;
+}
+
 } // namespace
+
+// Every pixel tested on its own against the distance to the outline.
+void drawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    const bool fill = penWidth <= 0;
+    const int pen = fill ? 1 : penWidth;
+    // GDI runs the outline through pixel centres, which an odd pen keeps
+    // symmetric; an even pen's band is centred on pixel edges. So the outline
+    // of width 40, height 20, pen 4 lies on (4, 4)-(36, 16) in pixel-edge
+    // coordinates and lights columns 2..5 and 34..37.
+    const double inset = (pen % 2) ? 0.5 : 0.0;
+    const double x0 = left + inset;
+    const double x1 = std::max(x0, right - inset);
+    const double y0 = top + inset;
+    const double y1 = std::max(y0, bottom - inset);
+    const double cx = (x0 + x1) / 2;
+    const double cy = (y0 + y1) / 2;
+    const double hx = (x1 - x0) / 2;
+    const double hy = (y1 - y0) / 2;
+    double a = std::min(rounding / 2.0, hx);
+    double b = std::min(rounding / 2.0, hy);
+    if (a <= 0 || b <= 0)
+        a = b = 0; // a flat corner ellipse leaves a square corner
+    const double halfPen = pen / 2.0;
+
+    const int firstX = std::max(0, int(std::floor(x0 - halfPen)) - 1);
+    const int lastX = std::min(image.width() - 1, int(std::ceil(x1 + halfPen)) + 1);
+    const int firstY = std::max(0, int(std::floor(y0 - halfPen)) - 1);
+    const int lastY = std::min(image.height() - 1, int(std::ceil(y1 + halfPen)) + 1);
+    const uchar blue = qBlue(colour), green = qGreen(colour), red = qRed(colour);
+    for (int y = firstY; y <= lastY; ++y) {
+        uchar* row = image.scanLine(y);
+        const double qy = std::abs(y + 0.5 - cy) - (hy - b);
+        for (int x = firstX; x <= lastX; ++x) {
+            const double qx = std::abs(x + 0.5 - cx) - (hx - a);
+            double d; // signed distance to the outline, negative inside
+            if (qx > 0 && qy > 0)
+                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::hypot(qx, qy);
+            else
+                d = std::max(qx - a, qy - b);
+            const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
+            if (lit) {
+                row[3 * x] = blue;
+                row[3 * x + 1] = green;
+                row[3 * x + 2] = red;
+            }
+        }
+    }
+}
 
 void buildBlurKernel(Kernel& kernel, double radius, double largestValue, double step)
 {
@@ -105,9 +188,9 @@ void drawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, int gly
     bitmap.fill(Qt::black);
     int half = penWidth / 2;
     if (glyphPosition == 0)
-        DrawRoundRect(bitmap, 2 + half, 2 + half, width - glyphRoom - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+        drawRoundRect(bitmap, 2 + half, 2 + half, width - glyphRoom - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
     else
-        DrawRoundRect(bitmap, 2 + glyphRoom + half, 2 + half, width - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+        drawRoundRect(bitmap, 2 + glyphRoom + half, 2 + half, width - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
     if (blur > 0)
         gaussianBlur24(bitmap, blur);
 }
