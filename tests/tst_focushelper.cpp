@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "FocusWindow.h"
 #include "PFocusHelper.h"
+#include "vexa_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -112,6 +115,7 @@ private slots:
     void creationErrors_data();
     void creationErrors();
     void secondHelperOnSameForm();
+    void mainWindowHelper();
 };
 
 static QtMessageHandler g_testLog = nullptr;
@@ -248,6 +252,11 @@ void FocusHelperTest::focusMovesBetweenControls()
         }
         QCOMPARE(form.helper->frameBuilds(), builds);
     }
+
+    // A framed control that goes away takes its frame with it.
+    delete edit;
+    QVERIFY(!framed(form.helper));
+    QCOMPARE(form.helper->FocusControl(), nullptr);
 }
 
 void FocusHelperTest::deactivationHidesReactivationShows()
@@ -788,6 +797,53 @@ void FocusHelperTest::secondHelperOnSameForm()
     QCOMPARE(form.window->findChildren<TPFocusHelper*>(), QList<TPFocusHelper*>{ form.helper });
     QCOMPARE(HookHandle(), hook);
     QCOMPARE(CurrentHelper(), form.helper);
+}
+
+void FocusHelperTest::mainWindowHelper()
+{
+    TfSYS_HID form;
+    TPFocusHelper* h = form.PFocusHelper1;
+    QVERIFY(h);
+    QCOMPARE(h->parent(), &form);
+    QCOMPARE(h->Active(), true);
+    QCOMPARE(h->Color(), QColor(0, 255, 0));
+    QCOMPARE(h->Size(), 4);
+    QCOMPARE(h->Blur(), 3);
+    QCOMPARE(h->Rounding(), quint8(5));
+    QCOMPARE(h->Opacity(), quint8(230));
+    QVERIFY(h->Glyph().isNull());
+    QCOMPARE(h->GlyphPosition(), gpAfterControl);
+    QCOMPARE(h->ControlTag(), 0);
+    QVERIFY(h->ExcludeControls().isEmpty());
+    QVERIFY(h->IncludeControls() == kMainWindowSet);
+    QCOMPARE(CurrentHelper(), h);
+
+    form.pcTools->setCurrentWidget(form.tsGTranslator);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    struct Step {
+        QWidget* target;
+        bool frame;
+    };
+    const Step steps[] = {
+        { form.icbIdiomaO, true },
+        { form.mmoOrigen, false },
+        { form.btnTranslateO, true },
+        { form.pcTools->tabBar(), false },
+        { form.ckbBorrar, true },
+    };
+    for (const Step& step : steps) {
+        step.target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), step.target);
+        QVERIFY2(framed(h) == step.frame, qPrintable(step.target->objectName()));
+        if (step.frame)
+            QCOMPARE(h->FocusWindow()->geometry(), frameAround(TPFocusHelper::FocusRect(step.target)));
+    }
+    form.pcTools->setCurrentWidget(form.tsConfigurar);
+    form.eIM->setFocus();
+    QVERIFY(framed(h));
+    QCOMPARE(h->FocusControl(), form.eIM);
 }
 
 QTEST_MAIN(FocusHelperTest)
