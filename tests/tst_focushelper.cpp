@@ -279,6 +279,15 @@ void FocusHelperTest::deactivationHidesReactivationShows()
     QCOMPARE(form.helper->FocusControl(), edit);
     QCOMPARE(form.helper->FocusWindow()->geometry(), frameAround(QRect(100, 200, 200, 21)));
     QCOMPARE(form.helper->frameBuilds(), builds + 1);
+
+    // Activation by itself leaves the frame alone; that of a minimized window hides it.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.window.get(), &activate);
+    QVERIFY(framed(form.helper));
+    form.window->overrideWindowState(Qt::WindowMinimized);
+    QApplication::sendEvent(form.window.get(), &activate);
+    QVERIFY(!framed(form.helper));
+    QCOMPARE(form.helper->FocusControl(), nullptr);
 }
 
 void FocusHelperTest::movingWindowMovesFrameWithoutRebuild()
