@@ -51,11 +51,33 @@ void BM_FocusChange(benchmark::State& state)
         = double(g_form->PFocusHelper1->frameBuilds() - before) / double(state.iterations());
 }
 
+// Qt's own share of a focus change: the same with the frames switched off.
+void BM_FocusChangeInactive(benchmark::State& state)
+{
+    g_form->PFocusHelper1->setActive(false);
+    for (auto _ : state) {
+        g_away->setFocus();
+        g_control->setFocus();
+    }
+    g_form->PFocusHelper1->setActive(true);
+}
+
 void BM_FrameBuildOnly(benchmark::State& state)
 {
     const QRect r = TPFocusHelper::FocusRect(g_control);
     for (auto _ : state)
         g_form->PFocusHelper1->ShowHelperOnControl(r);
+}
+
+// A focus change also hides the frame window and shows it again.
+void BM_FrameHideShow(benchmark::State& state)
+{
+    g_control->setFocus();
+    TFocusWindow* fw = g_form->PFocusHelper1->FocusWindow();
+    for (auto _ : state) {
+        fw->hide();
+        fw->show();
+    }
 }
 
 void BM_WindowMove(benchmark::State& state)
@@ -80,11 +102,14 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            real[run.benchmark_name()] = run.GetAdjustedRealTime();
+            cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> real;
+    std::map<std::string, double> cpu;
 };
 
 } // namespace
@@ -125,17 +150,23 @@ int main(int argc, char** argv)
         g_control->metaObject()->className(), r.width(), r.height());
 
     benchmark::RegisterBenchmark("focus change (away and back)", BM_FocusChange);
+    benchmark::RegisterBenchmark("focus change, frames off", BM_FocusChangeInactive);
     benchmark::RegisterBenchmark("frame build alone", BM_FrameBuildOnly);
+    benchmark::RegisterBenchmark("frame window hide and show", BM_FrameHideShow);
     benchmark::RegisterBenchmark("window move with frame", BM_WindowMove);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double change = reporter.times["focus change (away and back)"];
-    const double build = reporter.times["frame build alone"];
-    const double move = reporter.times["window move with frame"];
-    if (build > 0) {
-        std::printf("focus change / frame build: %.2f\n", change / build);
-        std::printf("window move / frame build: %.3f\n", move / build);
+    // The machine may be shared, so both clocks are shown.
+    for (const auto* clock : { &reporter.real, &reporter.cpu }) {
+        const char* name = clock == &reporter.real ? "real" : "cpu";
+        const double build = clock->at("frame build alone");
+        if (build <= 0)
+            continue;
+        std::printf("focus change / frame build (%s time): %.2f\n", name, clock->at("focus change (away and back)") / build);
+        std::printf("(focus change - frames off) / frame build (%s time): %.2f\n", name,
+            (clock->at("focus change (away and back)") - clock->at("focus change, frames off")) / build);
+        std::printf("window move / frame build (%s time): %.3f\n", name, clock->at("window move with frame") / build);
     }
     benchmark::Shutdown();
     return 0;
