@@ -154,12 +154,60 @@ const ConvolveFn convolve = pickConvolve();
 // Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
 // Identical lines give identical lines; a window of one repeated pixel takes
 // its result from the table.
+// Appends the pixels 1..n-1 that differ from their left neighbour.
+void findChanges(const uchar* in, int n, int C, std::vector<int>& changes)
+{
+    const int bytes = (n - 1) * C; // compare in[b + C] with in[b]
+    int b = 0;
+    int last = 0;
+    auto note = [&](int byte) {
+        const int pixel = byte / C + 1;
+        if (pixel != last) {
+            changes.push_back(pixel);
+            last = pixel;
+        }
+    };
+#ifdef __SSE2__
+    for (; b + 16 <= bytes; b += 16) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + C));
+        unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right))) & 0xFFFF;
+        while (differ) {
+            note(b + __builtin_ctz(differ));
+            differ &= differ - 1;
+        }
+    }
+#endif
+    for (; b < bytes; ++b)
+        if (in[b + C] != in[b])
+            note(b);
+}
+
+// Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
+// Identical lines give identical lines; a window of one repeated pixel takes
+// its result from the table, so only the windows within K of a change in the
+// line need the full sum.
 void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int pixels, int C, const BlurPlan& plan)
 {
     const int K = plan.K;
     const int n = pixels;
-    std::vector<int> nextChange(n + 1);
+    std::vector<int> changes;
     std::vector<double> padded;
+    auto fillUniform = [&](const uchar* in, uchar* out, int from, int to) {
+        if (from >= to)
+            return;
+        if (C == 1) {
+            std::memset(out + from, plan.uniform[in[from]], size_t(to - from));
+            return;
+        }
+        const uchar* px = in + from * C;
+        uchar value[4] = {};
+        for (int c = 0; c < C; ++c)
+            value[c] = plan.uniform[px[c]];
+        for (int k = from; k < to; ++k)
+            for (int c = 0; c < C; ++c)
+                out[k * C + c] = value[c];
+    };
     for (int r = 0; r < rows; ++r) {
         const uchar* in = src + r * srcStride;
         uchar* out = dst + r * dstStride;
@@ -167,41 +215,33 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             std::memcpy(out, out - dstStride, size_t(n) * C);
             continue;
         }
-        // nextChange[i]: the first pixel after i that differs from its left neighbour.
-        nextChange[n] = n;
-        nextChange[n - 1] = n;
-        if (C == 1) {
-            for (int i = n - 2; i >= 0; --i)
-                nextChange[i] = in[i + 1] != in[i] ? i + 1 : nextChange[i + 1];
-        } else {
-            for (int i = n - 2; i >= 0; --i)
-                nextChange[i] = std::memcmp(in + (i + 1) * C, in + i * C, C) != 0 ? i + 1 : nextChange[i + 1];
-        }
-        int i = 0;
-        while (i < n) {
-            const int lo = std::max(0, i - K);
-            const int hi = std::min(n - 1, i + K);
-            if (nextChange[lo] > hi) {
-                for (int c = 0; c < C; ++c)
-                    out[i * C + c] = plan.uniform[in[lo * C + c]];
-                ++i;
-                continue;
+        changes.clear();
+        findChanges(in, n, C, changes);
+        int i = 0; // outputs before i are written
+        size_t next = 0;
+        while (next < changes.size()) {
+            // Windows [c - K, c + K - 1] around each change need the full sum; merge
+            // overlapping ones.
+            const int start = std::max(0, changes[next] - K);
+            int end = std::min(n, changes[next] + K);
+            ++next;
+            while (next < changes.size() && changes[next] - K <= end) {
+                end = std::min(n, changes[next] + K);
+                ++next;
             }
-            // A run of windows that need the full sum.
-            int end = i + 1;
-            while (end < n && nextChange[std::max(0, end - K)] <= std::min(n - 1, end + K))
-                ++end;
-            const int first = i - K;
-            const int count = end - i + 2 * K;
+            fillUniform(in, out, i, start);
+            const int first = start - K;
+            const int count = end - start + 2 * K;
             padded.resize(size_t(count) * C);
             for (int k = 0; k < count; ++k) {
                 const uchar* px = in + std::clamp(first + k, 0, n - 1) * C;
                 for (int c = 0; c < C; ++c)
                     padded[size_t(k) * C + c] = px[c];
             }
-            convolve(padded.data() + K * C, C, (end - i) * C, plan.w, K, out + i * C);
+            convolve(padded.data() + K * C, C, (end - start) * C, plan.w, K, out + start * C);
             i = end;
         }
+        fillUniform(in, out, i, n);
     }
 }
 
@@ -233,92 +273,249 @@ void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype ds
     }
     if (!anyFull)
         return;
-    std::vector<double> padded(size_t(rows + 2 * K) * Strip);
+    const auto padded = std::make_unique_for_overwrite<double[]>(size_t(rows + 2 * K) * Strip);
     for (int x0 = 0; x0 < values; x0 += Strip) {
         const int width = std::min(Strip, values - x0);
         for (int k = 0; k < rows + 2 * K; ++k) {
             const uchar* in = src + std::clamp(k - K, 0, rows - 1) * srcStride + x0;
-            double* row = padded.data() + size_t(k) * Strip;
+            double* row = padded.get() + size_t(k) * Strip;
             for (int x = 0; x < width; ++x)
                 row[x] = in[x];
         }
         for (int y = 0; y < rows; ++y) {
             if (!uniform[y])
-                convolve(padded.data() + size_t(y + K) * Strip, Strip, width, plan.w, K, dst + y * dstStride + x0);
+                convolve(padded.get() + size_t(y + K) * Strip, Strip, width, plan.w, K, dst + y * dstStride + x0);
         }
     }
 }
 
 } // namespace
 
-void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
+void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
 {
     if (width <= 0 || height <= 0)
         return;
     const auto plan = planFor(radius);
-    // A grey image sees the same arithmetic in all three channels: do one
-    // and copy it.
-    std::vector<uchar> plane(size_t(width) * height);
-    bool grey = true;
-    for (int y = 0; y < height && grey; ++y) {
-        const uchar* p = bits + y * bytesPerLine;
-        uchar* q = plane.data() + size_t(y) * width;
-        uchar differ = 0;
-        for (int x = 0; x < width; ++x) {
-            q[x] = p[3 * x];
-            differ |= uchar(p[3 * x] ^ p[3 * x + 1]) | uchar(p[3 * x] ^ p[3 * x + 2]);
-        }
-        grey = differ == 0;
+    const size_t size = size_t(width) * height;
+    const auto pass = std::make_unique_for_overwrite<uchar[]>(size);
+    blurLines(bits, bytesPerLine, pass.get(), width, height, width, 1, *plan);
+    // Identical columns blur to identical columns: a frame's long sides are
+    // one column repeated, so blur each distinct run of columns once.
+    const auto same = std::make_unique_for_overwrite<uchar[]>(size_t(width));
+    std::memset(same.get(), 1, size_t(width));
+    same[0] = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = pass.get() + size_t(y) * width;
+        for (int x = 1; x < width; ++x)
+            same[x] &= uchar(row[x] == row[x - 1]);
     }
-    if (grey) {
-        std::vector<uchar> pass(size_t(width) * height);
-        blurLines(plane.data(), width, pass.data(), width, height, width, 1, *plan);
-        // Identical columns blur to identical columns: a frame's long sides
-        // are one column repeated.
-        std::vector<uchar> same(size_t(width), 1);
-        same[0] = 0;
-        for (int y = 0; y < height; ++y) {
-            const uchar* row = pass.data() + size_t(y) * width;
-            for (int x = 1; x < width; ++x)
-                same[x] &= uchar(row[x] == row[x - 1]);
-        }
-        std::vector<int> source; // the pass column of each compact column
-        for (int x = 0; x < width; ++x)
-            if (!same[x])
-                source.push_back(x);
-        const int unique = int(source.size());
-        if (unique * 4 < width * 3) {
-            std::vector<uchar> compact(size_t(unique) * height);
-            for (int y = 0; y < height; ++y) {
-                const uchar* row = pass.data() + size_t(y) * width;
-                uchar* c = compact.data() + size_t(y) * unique;
-                for (int u = 0; u < unique; ++u)
-                    c[u] = row[source[u]];
-            }
-            std::vector<uchar> blurred(compact.size());
-            blurColumns(compact.data(), unique, blurred.data(), unique, height, unique, *plan);
-            for (int y = 0; y < height; ++y) {
-                uchar* p = bits + y * bytesPerLine;
-                const uchar* c = blurred.data() + size_t(y) * unique;
-                int u = -1;
-                for (int x = 0; x < width; ++x) {
-                    u += !same[x];
-                    p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = c[u];
-                }
-            }
-            return;
-        }
-        blurColumns(pass.data(), width, plane.data(), width, height, width, *plan);
-        for (int y = 0; y < height; ++y) {
-            uchar* p = bits + y * bytesPerLine;
-            const uchar* q = plane.data() + size_t(y) * width;
-            for (int x = 0; x < width; ++x)
-                p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = q[x];
-        }
+    std::vector<int> starts; // first column of each run
+    for (int x = 0; x < width; ++x)
+        if (!same[x])
+            starts.push_back(x);
+    const int unique = int(starts.size());
+    if (unique * 4 >= width * 3) {
+        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
         return;
     }
+    starts.push_back(width);
+    const auto compact = std::make_unique_for_overwrite<uchar[]>(size_t(unique) * height);
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = pass.get() + size_t(y) * width;
+        uchar* c = compact.get() + size_t(y) * unique;
+        for (int u = 0; u < unique; ++u)
+            c[u] = row[starts[u]];
+    }
+    const auto blurred = std::make_unique_for_overwrite<uchar[]>(size_t(unique) * height);
+    blurColumns(compact.get(), unique, blurred.get(), unique, height, unique, *plan);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = bits + y * bytesPerLine;
+        const uchar* c = blurred.get() + size_t(y) * unique;
+        for (int u = 0; u < unique; ++u) {
+            const int length = starts[u + 1] - starts[u];
+            if (length == 1)
+                row[starts[u]] = c[u];
+            else
+                std::memset(row + starts[u], c[u], size_t(length));
+        }
+    }
+}
+
+void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    // A grey image sees the same arithmetic in all three channels: do one
+    // and copy it.
+    const auto plane = std::make_unique_for_overwrite<uchar[]>(size_t(width) * height);
+    bool grey = true;
+    for (int y = 0; y < height && grey; ++y)
+        grey = ExtractGrey(bits + y * bytesPerLine, plane.get() + size_t(y) * width, width);
+    if (grey) {
+        BlurGrey8(plane.get(), width, height, width, radius);
+        for (int y = 0; y < height; ++y)
+            GreyToBgr888(plane.get() + size_t(y) * width, bits + y * bytesPerLine, width);
+        return;
+    }
+    const auto plan = planFor(radius);
     const qsizetype lineBytes = qsizetype(width) * 3;
-    std::vector<uchar> pass(size_t(lineBytes) * height);
-    blurLines(bits, bytesPerLine, pass.data(), lineBytes, height, width, 3, *plan);
-    blurColumns(pass.data(), lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
+    const auto pass = std::make_unique_for_overwrite<uchar[]>(size_t(lineBytes) * height);
+    blurLines(bits, bytesPerLine, pass.get(), lineBytes, height, width, 3, *plan);
+    blurColumns(pass.get(), lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
+}
+
+namespace {
+
+#ifdef VEXA_X86
+// pshufb masks that move byte 3i + channel of the 16-byte block k of 48 to
+// lane i (and the reverse); lanes of other blocks are zeroed.
+struct ShuffleMasks {
+    alignas(16) signed char gather[3][3][16]; // [channel][block]
+    alignas(16) signed char spread[3][16]; // [block]: pixel of each output byte
+    ShuffleMasks()
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 16; ++i) {
+                    const int byte = 3 * i + c - 16 * k;
+                    gather[c][k][i] = byte >= 0 && byte < 16 ? static_cast<signed char>(byte) : -1;
+                }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 16; ++j)
+                spread[k][j] = static_cast<signed char>((16 * k + j) / 3);
+    }
+};
+
+const ShuffleMasks masks;
+
+inline __attribute__((target("ssse3"))) __m128i gatherChannel(__m128i v0, __m128i v1, __m128i v2, int c)
+{
+    const auto* g = masks.gather[c];
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, _mm_load_si128(reinterpret_cast<const __m128i*>(g[0]))),
+                            _mm_shuffle_epi8(v1, _mm_load_si128(reinterpret_cast<const __m128i*>(g[1])))),
+        _mm_shuffle_epi8(v2, _mm_load_si128(reinterpret_cast<const __m128i*>(g[2]))));
+}
+
+__attribute__((target("ssse3"))) bool extractGreySsse3(const uchar* bgr, uchar* grey, int width)
+{
+    int x = 0;
+    __m128i differ = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(bgr + 3 * x);
+        const __m128i v0 = _mm_loadu_si128(p), v1 = _mm_loadu_si128(p + 1), v2 = _mm_loadu_si128(p + 2);
+        const __m128i b = gatherChannel(v0, v1, v2, 0);
+        differ = _mm_or_si128(differ, _mm_xor_si128(b, gatherChannel(v0, v1, v2, 1)));
+        differ = _mm_or_si128(differ, _mm_xor_si128(b, gatherChannel(v0, v1, v2, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + x), b);
+    }
+    bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    for (; x < width; ++x) {
+        grey[x] = bgr[3 * x];
+        same &= bgr[3 * x] == bgr[3 * x + 1] && bgr[3 * x] == bgr[3 * x + 2];
+    }
+    return same;
+}
+
+__attribute__((target("ssse3"))) void greyToBgrSsse3(const uchar* grey, uchar* bgr, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+        auto* p = reinterpret_cast<__m128i*>(bgr + 3 * x);
+        for (int k = 0; k < 3; ++k)
+            _mm_storeu_si128(p + k, _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(masks.spread[k]))));
+    }
+    for (; x < width; ++x)
+        bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
+}
+
+// c * a / 255 rounded, on 16-bit lanes: (x + (x >> 8)) >> 8 with x = c a + 128.
+inline __attribute__((target("ssse3"))) __m128i premultiply16(__m128i c, __m128i a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(a, zero)), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(a, zero)), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+__attribute__((target("ssse3"))) void mergeRowSsse3(const uchar* mask, const uchar* colour, quint32* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* m = reinterpret_cast<const __m128i*>(mask + 3 * x);
+        const auto* c = reinterpret_cast<const __m128i*>(colour + 3 * x);
+        const __m128i a = gatherChannel(_mm_loadu_si128(m), _mm_loadu_si128(m + 1), _mm_loadu_si128(m + 2), 2);
+        const __m128i c0 = _mm_loadu_si128(c), c1 = _mm_loadu_si128(c + 1), c2 = _mm_loadu_si128(c + 2);
+        const __m128i b = premultiply16(gatherChannel(c0, c1, c2, 0), a);
+        const __m128i g = premultiply16(gatherChannel(c0, c1, c2, 1), a);
+        const __m128i r = premultiply16(gatherChannel(c0, c1, c2, 2), a);
+        const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+        const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
+        auto* o = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLo, raLo));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, raLo));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, raHi));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, raHi));
+    }
+    if (x < width)
+        MergeRowScalar(mask + 3 * x, colour + 3 * x, out + x, width - x);
+}
+
+const bool haveSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+} // namespace
+
+uchar Premultiply(int c, int a)
+{
+    const int x = c * a + 128;
+    return uchar((x + (x >> 8)) >> 8);
+}
+
+void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const int a = mask[3 * x + 2];
+        const uchar* c = colour + 3 * x;
+        out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16 | quint32(a) << 24;
+    }
+}
+
+void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return mergeRowSsse3(mask, colour, out, width);
+#endif
+    MergeRowScalar(mask, colour, out, width);
+}
+
+void GreyToBgr888(const uchar* grey, uchar* bgr, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return greyToBgrSsse3(grey, bgr, width);
+#endif
+    for (int x = 0; x < width; ++x)
+        bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
+}
+
+bool ExtractGrey(const uchar* bgr, uchar* grey, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return extractGreySsse3(bgr, grey, width);
+#endif
+    bool same = true;
+    for (int x = 0; x < width; ++x) {
+        grey[x] = bgr[3 * x];
+        same &= bgr[3 * x] == bgr[3 * x + 1] && bgr[3 * x] == bgr[3 * x + 2];
+    }
+    return same;
 }

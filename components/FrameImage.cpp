@@ -34,18 +34,6 @@ void TAlphaMask::Assign(const QImage& source)
     m_image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-namespace {
-
-// c * (a / 255) rounded to nearest. No exact half occurs, so the integer
-// form (x + 128 + ((x + 128) >> 8)) >> 8 of x / 255 gives the same byte.
-inline uchar premultiply(int c, int a)
-{
-    const int x = c * a + 128;
-    return uchar((x + (x >> 8)) >> 8);
-}
-
-} // namespace
-
 void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
 {
     if (bitmap.format() != QImage::Format_BGR888)
@@ -55,36 +43,15 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
     Q_ASSERT(mask.format() == QImage::Format_BGR888 && mask.width() >= w && mask.height() >= h);
     if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied)
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (w == 0 || h == 0)
-        return;
-    // A frame's colour image is one colour, save for a glyph: a row of one
-    // colour takes its pixels from a table by alpha.
-    quint32 table[256];
-    quint32 tableColour = 0xFFFFFFFF;
     for (int y = 0; y < h; ++y) {
         const uchar* m = mask.constScanLine(y);
         const uchar* c = bitmap.constScanLine(y);
         quint32* out = reinterpret_cast<quint32*>(m_image.scanLine(y));
         if (y > 0 && std::memcmp(m, mask.constScanLine(y - 1), size_t(w) * 3) == 0
-            && std::memcmp(c, bitmap.constScanLine(y - 1), size_t(w) * 3) == 0) {
+            && std::memcmp(c, bitmap.constScanLine(y - 1), size_t(w) * 3) == 0)
             std::memcpy(out, m_image.constScanLine(y - 1), size_t(w) * 4);
-            continue;
-        }
-        if (std::memcmp(c, c + 3, size_t(w - 1) * 3) == 0) {
-            const quint32 colour = quint32(c[0]) | quint32(c[1]) << 8 | quint32(c[2]) << 16;
-            if (colour != tableColour) {
-                for (int a = 0; a < 256; ++a)
-                    table[a] = premultiply(c[0], a) | premultiply(c[1], a) << 8 | premultiply(c[2], a) << 16 | quint32(a) << 24;
-                tableColour = colour;
-            }
-            for (int x = 0; x < w; ++x)
-                out[x] = table[m[3 * x + 2]];
-            continue;
-        }
-        for (int x = 0; x < w; ++x) {
-            const int a = m[3 * x + 2];
-            out[x] = premultiply(c[3 * x], a) | premultiply(c[3 * x + 1], a) << 8 | premultiply(c[3 * x + 2], a) << 16 | quint32(a) << 24;
-        }
+        else
+            MergeRow(m, c, out, w);
     }
 }
 
@@ -206,8 +173,9 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
             }
         }
     }
-    bitmap = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
-    bitmap.fill(Qt::black);
+    // The mask is grey: draw and blur one channel, then widen it to 24 bits.
+    QImage plane(std::max(width, 0), std::max(height, 0), QImage::Format_Grayscale8);
+    plane.fill(0);
     const int half = penWidth / 2;
     int left = 2 + half;
     int right = width - 2 - half;
@@ -215,11 +183,14 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
         left += glyphRoom;
     else
         right -= glyphRoom;
-    DrawRoundRect(bitmap, left, 2 + half, right, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+    DrawRoundRect(plane, left, 2 + half, right, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
     if (blur > 0)
-        GaussianBlur24(bitmap, blur);
+        BlurGrey8(plane.bits(), plane.width(), plane.height(), plane.bytesPerLine(), blur);
+    bitmap = QImage(plane.size(), QImage::Format_BGR888);
     if (bitmap.isNull())
         return;
+    for (int y = 0; y < plane.height(); ++y)
+        GreyToBgr888(plane.constScanLine(y), bitmap.scanLine(y), plane.width());
     std::lock_guard lock(cache.mutex);
     cache.keys[cache.next] = key;
     cache.images[cache.next] = bitmap;
