@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 TAlphaMask::TAlphaMask()
@@ -34,6 +35,47 @@ void TAlphaMask::Assign(const QImage& source)
     m_image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+namespace {
+
+// A frame is merged from a mask the frame cache handed out, unchanged unless
+// a glyph was drawn on it, and a colour image of one colour: such merges are
+// kept by the mask's cache key (which changes with every write) and colour.
+struct MergeKey {
+    qint64 mask = 0;
+    QSize size;
+    quint32 colour = 0;
+    bool operator==(const MergeKey& other) const { return mask == other.mask && size == other.size && colour == other.colour; }
+};
+
+struct MergeCache {
+    static constexpr int Size = 8;
+    std::mutex mutex;
+    MergeKey keys[Size];
+    QImage images[Size];
+    int next = 0;
+};
+
+MergeCache& mergeCache()
+{
+    static MergeCache cache;
+    return cache;
+}
+
+// The colour of an image of one colour, or nothing.
+std::optional<quint32> singleColour(const QImage& bitmap)
+{
+    const int w = bitmap.width();
+    const uchar* first = bitmap.constScanLine(0);
+    if (w > 1 && std::memcmp(first, first + 3, size_t(w - 1) * 3) != 0)
+        return std::nullopt;
+    for (int y = 1; y < bitmap.height(); ++y)
+        if (std::memcmp(first, bitmap.constScanLine(y), size_t(w) * 3) != 0)
+            return std::nullopt;
+    return quint32(first[0]) | quint32(first[1]) << 8 | quint32(first[2]) << 16;
+}
+
+} // namespace
+
 void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
 {
     if (bitmap.format() != QImage::Format_BGR888)
@@ -41,7 +83,22 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
     const int w = bitmap.width();
     const int h = bitmap.height();
     Q_ASSERT(mask.format() == QImage::Format_BGR888 && mask.width() >= w && mask.height() >= h);
-    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied)
+    std::optional<MergeKey> key;
+    if (w > 0 && h > 0) {
+        if (const auto colour = singleColour(bitmap))
+            key = MergeKey { mask.cacheKey(), bitmap.size(), *colour };
+    }
+    MergeCache& cache = mergeCache();
+    if (key) {
+        std::lock_guard lock(cache.mutex);
+        for (int i = 0; i < MergeCache::Size; ++i) {
+            if (!cache.images[i].isNull() && cache.keys[i] == *key) {
+                m_image = cache.images[i];
+                return;
+            }
+        }
+    }
+    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied || !m_image.isDetached())
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         const uchar* m = mask.constScanLine(y);
@@ -52,6 +109,12 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
             std::memcpy(out, m_image.constScanLine(y - 1), size_t(w) * 4);
         else
             MergeRow(m, c, out, w);
+    }
+    if (key) {
+        std::lock_guard lock(cache.mutex);
+        cache.keys[cache.next] = *key;
+        cache.images[cache.next] = m_image;
+        cache.next = (cache.next + 1) % MergeCache::Size;
     }
 }
 
@@ -199,7 +262,13 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
 
 void ClearFrameMaskCache()
 {
-    FrameCache& cache = frameCache();
+    {
+        FrameCache& cache = frameCache();
+        std::lock_guard lock(cache.mutex);
+        for (QImage& image : cache.images)
+            image = QImage();
+    }
+    MergeCache& cache = mergeCache();
     std::lock_guard lock(cache.mutex);
     for (QImage& image : cache.images)
         image = QImage();

@@ -92,6 +92,7 @@ private slots:
     void frameCornersAreRounded();
     void penWidthZeroFills();
     void glyphToMask();
+    void repeatedBuildsSeeLaterWrites();
     void blurRejects32Bit();
     void fastMatchesReference_data();
     void fastMatchesReference();
@@ -410,6 +411,36 @@ void TestFrameImage::glyphToMask()
     GlyphToMask(glyph, mask);
     QVERIFY(isBlack(mask, 3, 1));
     QVERIFY(isWhite(mask, 3, 0));
+}
+
+void TestFrameImage::repeatedBuildsSeeLaterWrites()
+{
+    // A glyph drawn onto one build's mask must neither stick to the next
+    // build's mask nor be missed by the merge.
+    QImage colour = bgr(120, 60, qRgb(0, 128, 255));
+    QImage first;
+    DrawFrameMask(first, 120, 60, 0, gpAfterControl, 4, 5, 3);
+    const QByteArray pristine = pixelBytes(first);
+    TAlphaMask alpha;
+    alpha.MergeMask(first, colour);
+    QCOMPARE(qAlpha(alpha.image().pixel(60, 30)), 0);
+
+    first.scanLine(30)[3 * 60 + 2] = 255;
+    alpha.MergeMask(first, colour);
+    QCOMPARE(qAlpha(alpha.image().pixel(60, 30)), 255);
+
+    QImage second;
+    DrawFrameMask(second, 120, 60, 0, gpAfterControl, 4, 5, 3);
+    QCOMPARE(pixelBytes(second), pristine);
+    TAlphaMask again;
+    again.MergeMask(second, colour);
+    QCOMPARE(qAlpha(again.image().pixel(60, 30)), 0);
+    // Another colour is another image.
+    again.MergeMask(second, bgr(120, 60, qRgb(255, 0, 0)));
+    const QRgb edge = again.image().pixel(3, 30); // premultiplied
+    QVERIFY(qAlpha(edge) > 0);
+    QCOMPARE(qRed(edge), qAlpha(edge));
+    QCOMPARE(qBlue(edge), 0);
 }
 
 void TestFrameImage::blurRejects32Bit()
