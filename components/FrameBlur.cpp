@@ -3,6 +3,7 @@
 #include "FrameImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,11 +17,16 @@
 namespace {
 
 // A kernel with what the fast passes need: the weights from the centre
-// outwards as doubles, and the result of a window of one repeated value.
+// outwards, and the result of a window of one repeated value.
 struct BlurPlan {
     double radius = 0;
     int K = 0;
     double w[100] = {};
+    float wf[100] = {};
+    // Bound on |float sum - exact sum| plus the rounding of the float sum
+    // plus or minus this bound, for sums up to 256: the float sum decides a
+    // byte only when the whole interval truncates to it.
+    float slack = 0;
     uchar uniform[256] = {};
 };
 
@@ -31,8 +37,14 @@ std::shared_ptr<const BlurPlan> makePlan(double radius)
     BuildBlurKernel(kernel, radius, 255, 1);
     plan->radius = radius;
     plan->K = kernel.K;
-    for (int j = 0; j <= kernel.K; ++j)
+    for (int j = 0; j <= kernel.K; ++j) {
         plan->w[j] = double(kernel.weight(j));
+        plan->wf[j] = kernel.weight(j);
+    }
+    // K + 1 roundings of a sum of non-negative terms that add up to less than
+    // 256, plus half a unit in the last place at 512 for forming sum +- slack.
+    const double u = std::ldexp(1.0, -24);
+    plan->slack = float(2 * (kernel.K + 2) * u * 256 + std::ldexp(1.0, -15));
     for (int v = 0; v < 256; ++v) {
         double sum = 0;
         for (int j = -kernel.K; j <= kernel.K; ++j)
@@ -60,79 +72,124 @@ std::shared_ptr<const BlurPlan> planFor(double radius)
     return plan;
 }
 
-// out[q] = trunc(w0 c[q] + sum over j of wj (c[q - j s] + c[q + j s])), at most 255.
-// The pair sums are whole numbers up to 510, so their products stay exact.
-using ConvolveFn = void (*)(const double* c, qsizetype s, int count, const double* w, int K, uchar* out);
+// out[q] = trunc(w0 c[q] + sum over j of wj (c[q - j s] + c[q + j s])), at most
+// 255, from values that are whole bytes. The pair sums are whole numbers up to
+// 510, so in doubles every product and partial sum is exact. The vector
+// versions sum in floats, twice as many at a time, and fall back to the exact
+// sum for the rare lanes whose float sum lies too close to a whole number.
+using ConvolveFn = void (*)(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out);
+using WidenFn = void (*)(const uchar* in, float* out, int count);
 
-inline uchar truncateSum(double sum)
+inline uchar exactAt(const float* c, qsizetype s, const BlurPlan& plan)
 {
+    double sum = plan.w[0] * double(c[0]);
+    for (int j = 1; j <= plan.K; ++j)
+        sum += plan.w[j] * (double(c[-j * s]) + double(c[j * s]));
     return sum >= 255 ? 255 : uchar(int(sum));
 }
 
-void convolveScalar(const double* c, qsizetype s, int count, const double* w, int K, uchar* out)
+void convolveScalar(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
-    for (int q = 0; q < count; ++q) {
-        double sum = w[0] * c[q];
-        for (int j = 1; j <= K; ++j)
-            sum += w[j] * (c[q - j * s] + c[q + j * s]);
-        out[q] = truncateSum(sum);
-    }
+    for (int q = 0; q < count; ++q)
+        out[q] = exactAt(c + q, s, plan);
+}
+
+void widenScalar(const uchar* in, float* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = in[i];
 }
 
 #ifdef VEXA_X86
-__attribute__((target("avx2,fma"))) void convolveAvx2(const double* c, qsizetype s, int count, const double* w, int K, uchar* out)
+__attribute__((target("avx2,fma"))) void convolveAvx2(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
-    int q = 0;
+    const int K = plan.K;
+    const __m256 slack = _mm256_set1_ps(plan.slack);
     const __m256i limit = _mm256_set1_epi32(255);
-    for (; q + 8 <= count; q += 8) {
-        const double* p = c + q;
-        __m256d w0 = _mm256_set1_pd(w[0]);
-        __m256d a0 = _mm256_mul_pd(w0, _mm256_loadu_pd(p));
-        __m256d a1 = _mm256_mul_pd(w0, _mm256_loadu_pd(p + 4));
+    int q = 0;
+    for (; q + 16 <= count; q += 16) {
+        const float* p = c + q;
+        const __m256 w0 = _mm256_set1_ps(plan.wf[0]);
+        __m256 a0 = _mm256_mul_ps(w0, _mm256_loadu_ps(p));
+        __m256 a1 = _mm256_mul_ps(w0, _mm256_loadu_ps(p + 8));
         for (int j = 1; j <= K; ++j) {
-            const __m256d wj = _mm256_set1_pd(w[j]);
-            const double* lo = p - j * s;
-            const double* hi = p + j * s;
-            a0 = _mm256_fmadd_pd(wj, _mm256_add_pd(_mm256_loadu_pd(lo), _mm256_loadu_pd(hi)), a0);
-            a1 = _mm256_fmadd_pd(wj, _mm256_add_pd(_mm256_loadu_pd(lo + 4), _mm256_loadu_pd(hi + 4)), a1);
+            const __m256 wj = _mm256_set1_ps(plan.wf[j]);
+            const float* lo = p - j * s;
+            const float* hi = p + j * s;
+            a0 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo), _mm256_loadu_ps(hi)), a0);
+            a1 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo + 8), _mm256_loadu_ps(hi + 8)), a1);
         }
-        const __m128i i0 = _mm256_cvttpd_epi32(a0);
-        const __m128i i1 = _mm256_cvttpd_epi32(a1);
-        __m256i v = _mm256_min_epi32(_mm256_set_m128i(i1, i0), limit);
-        const __m128i packed16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        const __m128i packed8 = _mm_packus_epi16(packed16, packed16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + q), packed8);
+        const __m256i low0 = _mm256_cvttps_epi32(_mm256_sub_ps(a0, slack));
+        const __m256i low1 = _mm256_cvttps_epi32(_mm256_sub_ps(a1, slack));
+        const __m256i high0 = _mm256_cvttps_epi32(_mm256_add_ps(a0, slack));
+        const __m256i high1 = _mm256_cvttps_epi32(_mm256_add_ps(a1, slack));
+        const unsigned sure = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low0, high0))))
+            | unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low1, high1)))) << 8;
+        const __m256i v0 = _mm256_min_epi32(low0, limit);
+        const __m256i v1 = _mm256_min_epi32(low1, limit);
+        // packs work within 128-bit halves: reorder the quads afterwards.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(v0, v1), 0xD8);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), bytes);
+        if (sure != 0xFFFF) {
+            for (unsigned lanes = ~sure & 0xFFFF; lanes; lanes &= lanes - 1) {
+                const int l = __builtin_ctz(lanes);
+                out[q + l] = exactAt(p + l, s, plan);
+            }
+        }
     }
     if (q < count)
-        convolveScalar(c + q, s, count - q, w, K, out + q);
+        convolveScalar(c + q, s, count - q, plan, out + q);
+}
+
+__attribute__((target("avx2"))) void widenAvx2(const uchar* in, float* out, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        _mm256_storeu_ps(out + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    }
+    for (; i < count; ++i)
+        out[i] = in[i];
 }
 
 // GCC 12's headers build some vectors from an undefined value on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const double* c, qsizetype s, int count, const double* w, int K, uchar* out)
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
-    int q = 0;
+    const int K = plan.K;
+    const __m512 slack = _mm512_set1_ps(plan.slack);
     const __m512i limit = _mm512_set1_epi32(255);
-    for (; q + 16 <= count; q += 16) {
-        const double* p = c + q;
-        __m512d w0 = _mm512_set1_pd(w[0]);
-        __m512d a0 = _mm512_mul_pd(w0, _mm512_loadu_pd(p));
-        __m512d a1 = _mm512_mul_pd(w0, _mm512_loadu_pd(p + 8));
+    int q = 0;
+    for (; q + 32 <= count; q += 32) {
+        const float* p = c + q;
+        const __m512 w0 = _mm512_set1_ps(plan.wf[0]);
+        __m512 a0 = _mm512_mul_ps(w0, _mm512_loadu_ps(p));
+        __m512 a1 = _mm512_mul_ps(w0, _mm512_loadu_ps(p + 16));
         for (int j = 1; j <= K; ++j) {
-            const __m512d wj = _mm512_set1_pd(w[j]);
-            const double* lo = p - j * s;
-            const double* hi = p + j * s;
-            a0 = _mm512_fmadd_pd(wj, _mm512_add_pd(_mm512_loadu_pd(lo), _mm512_loadu_pd(hi)), a0);
-            a1 = _mm512_fmadd_pd(wj, _mm512_add_pd(_mm512_loadu_pd(lo + 8), _mm512_loadu_pd(hi + 8)), a1);
+            const __m512 wj = _mm512_set1_ps(plan.wf[j]);
+            const float* lo = p - j * s;
+            const float* hi = p + j * s;
+            a0 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(lo), _mm512_loadu_ps(hi)), a0);
+            a1 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(lo + 16), _mm512_loadu_ps(hi + 16)), a1);
         }
-        const __m256i i0 = _mm512_cvttpd_epi32(a0);
-        const __m256i i1 = _mm512_cvttpd_epi32(a1);
-        const __m512i v = _mm512_min_epi32(_mm512_inserti64x4(_mm512_castsi256_si512(i0), i1, 1), limit);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm512_cvtepi32_epi8(v));
+        const __m512i low0 = _mm512_cvttps_epi32(_mm512_sub_ps(a0, slack));
+        const __m512i low1 = _mm512_cvttps_epi32(_mm512_sub_ps(a1, slack));
+        const __m512i high0 = _mm512_cvttps_epi32(_mm512_add_ps(a0, slack));
+        const __m512i high1 = _mm512_cvttps_epi32(_mm512_add_ps(a1, slack));
+        const quint32 sure = quint32(_mm512_cmpeq_epi32_mask(low0, high0)) | quint32(_mm512_cmpeq_epi32_mask(low1, high1)) << 16;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm512_cvtepi32_epi8(_mm512_min_epi32(low0, limit)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 16), _mm512_cvtepi32_epi8(_mm512_min_epi32(low1, limit)));
+        if (sure != 0xFFFFFFFFu) {
+            for (quint32 lanes = ~sure; lanes; lanes &= lanes - 1) {
+                const int l = __builtin_ctz(lanes);
+                out[q + l] = exactAt(p + l, s, plan);
+            }
+        }
     }
     if (q < count)
-        convolveAvx2(c + q, s, count - q, w, K, out + q);
+        convolveAvx2(c + q, s, count - q, plan, out + q);
 }
 #pragma GCC diagnostic pop
 #endif
@@ -149,11 +206,19 @@ ConvolveFn pickConvolve()
     return convolveScalar;
 }
 
-const ConvolveFn convolve = pickConvolve();
+WidenFn pickWiden()
+{
+#ifdef VEXA_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return widenAvx2;
+#endif
+    return widenScalar;
+}
 
-// Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
-// Identical lines give identical lines; a window of one repeated pixel takes
-// its result from the table.
+const ConvolveFn convolve = pickConvolve();
+const WidenFn widen = pickWiden();
+
 // Appends the pixels 1..n-1 that differ from their left neighbour.
 void findChanges(const uchar* in, int n, int C, std::vector<int>& changes)
 {
@@ -192,7 +257,7 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
     const int K = plan.K;
     const int n = pixels;
     std::vector<int> changes;
-    std::vector<double> padded;
+    std::vector<float> padded;
     auto fillUniform = [&](const uchar* in, uchar* out, int from, int to) {
         if (from >= to)
             return;
@@ -233,12 +298,17 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             const int first = start - K;
             const int count = end - start + 2 * K;
             padded.resize(size_t(count) * C);
-            for (int k = 0; k < count; ++k) {
-                const uchar* px = in + std::clamp(first + k, 0, n - 1) * C;
+            // Beyond either end the line repeats its end pixel.
+            const int inside = std::max(0, first);
+            const int insideEnd = std::min(n, first + count);
+            for (int k = first; k < inside; ++k)
                 for (int c = 0; c < C; ++c)
-                    padded[size_t(k) * C + c] = px[c];
-            }
-            convolve(padded.data() + K * C, C, (end - start) * C, plan.w, K, out + start * C);
+                    padded[size_t(k - first) * C + c] = in[c];
+            widen(in + inside * C, padded.data() + size_t(inside - first) * C, (insideEnd - inside) * C);
+            for (int k = insideEnd; k < first + count; ++k)
+                for (int c = 0; c < C; ++c)
+                    padded[size_t(k - first) * C + c] = in[(n - 1) * C + c];
+            convolve(padded.data() + K * C, C, (end - start) * C, plan, out + start * C);
             i = end;
         }
         fillUniform(in, out, i, n);
@@ -273,18 +343,16 @@ void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype ds
     }
     if (!anyFull)
         return;
-    const auto padded = std::make_unique_for_overwrite<double[]>(size_t(rows + 2 * K) * Strip);
+    const auto padded = std::make_unique_for_overwrite<float[]>(size_t(rows + 2 * K) * Strip);
     for (int x0 = 0; x0 < values; x0 += Strip) {
         const int width = std::min(Strip, values - x0);
         for (int k = 0; k < rows + 2 * K; ++k) {
             const uchar* in = src + std::clamp(k - K, 0, rows - 1) * srcStride + x0;
-            double* row = padded.get() + size_t(k) * Strip;
-            for (int x = 0; x < width; ++x)
-                row[x] = in[x];
+            widen(in, padded.get() + size_t(k) * Strip, width);
         }
         for (int y = 0; y < rows; ++y) {
             if (!uniform[y])
-                convolve(padded.get() + size_t(y + K) * Strip, Strip, width, plan.w, K, dst + y * dstStride + x0);
+                convolve(padded.get() + size_t(y + K) * Strip, Strip, width, plan, dst + y * dstStride + x0);
         }
     }
 }
