@@ -101,45 +101,58 @@ void widenScalar(const uchar* in, float* out, int count)
 }
 
 #ifdef VEXA_X86
-__attribute__((target("avx2,fma"))) void convolveAvx2(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+// 16 outputs from c[0..15]; lanes outside `lanes` are not fixed up.
+__attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(const float* p, qsizetype s, const BlurPlan& plan, uchar* out, unsigned lanes)
 {
     const int K = plan.K;
     const __m256 slack = _mm256_set1_ps(plan.slack);
     const __m256i limit = _mm256_set1_epi32(255);
-    int q = 0;
-    for (; q + 16 <= count; q += 16) {
-        const float* p = c + q;
-        const __m256 w0 = _mm256_set1_ps(plan.wf[0]);
-        __m256 a0 = _mm256_mul_ps(w0, _mm256_loadu_ps(p));
-        __m256 a1 = _mm256_mul_ps(w0, _mm256_loadu_ps(p + 8));
-        for (int j = 1; j <= K; ++j) {
-            const __m256 wj = _mm256_set1_ps(plan.wf[j]);
-            const float* lo = p - j * s;
-            const float* hi = p + j * s;
-            a0 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo), _mm256_loadu_ps(hi)), a0);
-            a1 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo + 8), _mm256_loadu_ps(hi + 8)), a1);
-        }
-        const __m256i low0 = _mm256_cvttps_epi32(_mm256_sub_ps(a0, slack));
-        const __m256i low1 = _mm256_cvttps_epi32(_mm256_sub_ps(a1, slack));
-        const __m256i high0 = _mm256_cvttps_epi32(_mm256_add_ps(a0, slack));
-        const __m256i high1 = _mm256_cvttps_epi32(_mm256_add_ps(a1, slack));
-        const unsigned sure = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low0, high0))))
-            | unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low1, high1)))) << 8;
-        const __m256i v0 = _mm256_min_epi32(low0, limit);
-        const __m256i v1 = _mm256_min_epi32(low1, limit);
-        // packs work within 128-bit halves: reorder the quads afterwards.
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(v0, v1), 0xD8);
-        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), bytes);
-        if (sure != 0xFFFF) {
-            for (unsigned lanes = ~sure & 0xFFFF; lanes; lanes &= lanes - 1) {
-                const int l = __builtin_ctz(lanes);
-                out[q + l] = exactAt(p + l, s, plan);
-            }
-        }
+    const __m256 w0 = _mm256_set1_ps(plan.wf[0]);
+    __m256 a0 = _mm256_mul_ps(w0, _mm256_loadu_ps(p));
+    __m256 a1 = _mm256_mul_ps(w0, _mm256_loadu_ps(p + 8));
+    for (int j = 1; j <= K; ++j) {
+        const __m256 wj = _mm256_set1_ps(plan.wf[j]);
+        const float* lo = p - j * s;
+        const float* hi = p + j * s;
+        a0 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo), _mm256_loadu_ps(hi)), a0);
+        a1 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo + 8), _mm256_loadu_ps(hi + 8)), a1);
     }
-    if (q < count)
-        convolveScalar(c + q, s, count - q, plan, out + q);
+    const __m256i low0 = _mm256_cvttps_epi32(_mm256_sub_ps(a0, slack));
+    const __m256i low1 = _mm256_cvttps_epi32(_mm256_sub_ps(a1, slack));
+    const __m256i high0 = _mm256_cvttps_epi32(_mm256_add_ps(a0, slack));
+    const __m256i high1 = _mm256_cvttps_epi32(_mm256_add_ps(a1, slack));
+    const unsigned sure = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low0, high0))))
+        | unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low1, high1)))) << 8;
+    // Negative lanes (garbage beyond a short run) must not wrap to bytes that look valid; they are dropped anyway.
+    const __m256i v0 = _mm256_min_epi32(_mm256_max_epi32(low0, _mm256_setzero_si256()), limit);
+    const __m256i v1 = _mm256_min_epi32(_mm256_max_epi32(low1, _mm256_setzero_si256()), limit);
+    // packs work within 128-bit halves: reorder the quads afterwards.
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(v0, v1), 0xD8);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    for (unsigned unsure = ~sure & lanes; unsure; unsure &= unsure - 1) {
+        const int l = __builtin_ctz(unsure);
+        out[l] = exactAt(p + l, s, plan);
+    }
+}
+
+// Reads up to 15 values past the last output (and its taps): callers leave
+// that much room.
+__attribute__((target("avx2,fma"))) void convolveAvx2(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+{
+    int q = 0;
+    for (; q + 16 <= count; q += 16)
+        convolveBlockAvx2(c + q, s, plan, out + q, 0xFFFF);
+    if (q == count)
+        return;
+    if (count >= 16) {
+        // The last block again, overlapping: outputs depend on input only.
+        convolveBlockAvx2(c + count - 16, s, plan, out + count - 16, 0xFFFF);
+        return;
+    }
+    alignas(16) uchar block[16];
+    convolveBlockAvx2(c, s, plan, block, (1u << count) - 1);
+    std::memcpy(out, block, size_t(count));
 }
 
 __attribute__((target("avx2"))) void widenAvx2(const uchar* in, float* out, int count)
@@ -297,7 +310,7 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             fillUniform(in, out, i, start);
             const int first = start - K;
             const int count = end - start + 2 * K;
-            padded.resize(size_t(count) * C);
+            padded.resize(size_t(count) * C + 16, 0.0f); // room for a short last block
             // Beyond either end the line repeats its end pixel.
             const int inside = std::max(0, first);
             const int insideEnd = std::min(n, first + count);
@@ -348,7 +361,10 @@ void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype ds
         const int width = std::min(Strip, values - x0);
         for (int k = 0; k < rows + 2 * K; ++k) {
             const uchar* in = src + std::clamp(k - K, 0, rows - 1) * srcStride + x0;
-            widen(in, padded.get() + size_t(k) * Strip, width);
+            float* row = padded.get() + size_t(k) * Strip;
+            widen(in, row, width);
+            if (width < 16)
+                std::fill(row + width, row + 16, 0.0f); // read by a short last block
         }
         for (int y = 0; y < rows; ++y) {
             if (!uniform[y])
@@ -372,6 +388,15 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
     const auto same = std::make_unique_for_overwrite<uchar[]>(size_t(width));
     std::memset(same.get(), 1, size_t(width));
     same[0] = 0;
+    // The first row alone bounds the count from below: give up early on
+    // busy images.
+    int firstRowRuns = 1;
+    for (int x = 1; x < width; ++x)
+        firstRowRuns += pass[x] != pass[x - 1];
+    if (firstRowRuns * 4 >= width * 3) {
+        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         const uchar* row = pass.get() + size_t(y) * width;
         for (int x = 1; x < width; ++x)
