@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -75,7 +76,22 @@ void frameReference(benchmark::State& state, QSize size, int pen, int blur)
     }
 }
 
+// Cold: the mask cache is emptied first, so every build draws and blurs.
 void frameOurs(benchmark::State& state, QSize size, int pen, int blur)
+{
+    const QImage colour = colourImage(size);
+    for (auto _ : state) {
+        ClearFrameMaskCache();
+        QImage mask;
+        DrawFrameMask(mask, size.width(), size.height(), 0, gpAfterControl, pen, Rounding, blur);
+        TAlphaMask alpha;
+        alpha.MergeMask(mask, colour);
+        benchmark::DoNotOptimize(alpha.image().constBits());
+    }
+}
+
+// Warm: the same frame again, as when the focus comes back to a control.
+void frameCached(benchmark::State& state, QSize size, int pen, int blur)
 {
     const QImage colour = colourImage(size);
     for (auto _ : state) {
@@ -173,6 +189,16 @@ public:
     std::map<std::string, double> times; // microseconds
 };
 
+// VEXA_BENCH_ITERATIONS fixes the iteration count, for runs under callgrind.
+template <class... Args>
+void add(const std::string& name, Args&&... args)
+{
+    auto* bench = benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
+    bench->Unit(benchmark::kMicrosecond);
+    if (const char* iterations = std::getenv("VEXA_BENCH_ITERATIONS"))
+        bench->Iterations(std::atoi(iterations));
+}
+
 void registerAll()
 {
     for (const char* what : { "frame", "blur", "grey" }) {
@@ -183,19 +209,20 @@ void registerAll()
                 for (int blur : Blurs) {
                     const std::string base = label(what, size, std::string(what) == "grey" ? -1 : pen, blur);
                     if (std::string(what) == "frame") {
-                        benchmark::RegisterBenchmark((base + "/ref").c_str(), frameReference, size, pen, blur)->Unit(benchmark::kMicrosecond);
-                        benchmark::RegisterBenchmark((base + "/ours").c_str(), frameOurs, size, pen, blur)->Unit(benchmark::kMicrosecond);
+                        add((base + "/ref"), frameReference, size, pen, blur);
+                        add(base + "/ours", frameOurs, size, pen, blur);
+                        add(base + "/cached", frameCached, size, pen, blur);
 #ifdef VEXA_HAVE_OPENCV
-                        benchmark::RegisterBenchmark((base + "/cv3").c_str(), frameOpenCv, size, pen, blur)->Unit(benchmark::kMicrosecond);
+                        add((base + "/cv3"), frameOpenCv, size, pen, blur);
 #endif
                         continue;
                     }
                     const QImage input = std::string(what) == "grey" ? randomGrey(size) : frameMask(size, pen);
-                    benchmark::RegisterBenchmark((base + "/ref").c_str(), blurReference, input, blur)->Unit(benchmark::kMicrosecond);
-                    benchmark::RegisterBenchmark((base + "/ours").c_str(), blurOurs, input, blur)->Unit(benchmark::kMicrosecond);
+                    add((base + "/ref"), blurReference, input, blur);
+                    add((base + "/ours"), blurOurs, input, blur);
 #ifdef VEXA_HAVE_OPENCV
-                    benchmark::RegisterBenchmark((base + "/cv1").c_str(), blurOpenCv, input, blur, 1)->Unit(benchmark::kMicrosecond);
-                    benchmark::RegisterBenchmark((base + "/cv3").c_str(), blurOpenCv, input, blur, 3)->Unit(benchmark::kMicrosecond);
+                    add((base + "/cv1"), blurOpenCv, input, blur, 1);
+                    add((base + "/cv3"), blurOpenCv, input, blur, 3);
 #endif
                 }
             }
@@ -209,7 +236,9 @@ void printTable(const std::map<std::string, double>& times)
         const auto it = times.find(name);
         return it == times.end() ? 0.0 : it->second;
     };
-    std::printf("\n%-34s %12s %10s %10s %10s %9s %9s %9s\n", "case (times in us)", "reference", "ours", "cv 1ch", "cv 3ch", "ref/ours", "cv1/ours", "cv3/ours");
+    auto ratio = [](double slow, double fast) { return fast > 0 && slow > 0 ? slow / fast : 0.0; };
+    std::printf("\n%-30s %11s %9s %9s %9s %9s %9s %8s %8s %8s\n", "case (times in us)", "reference", "ours", "cached", "cv 1ch", "cv 3ch",
+        "ref/ours", "ref/cach", "cv1/ours", "cv3/ours");
     std::vector<std::string> bases;
     for (const auto& [name, time] : times) {
         const std::string base = name.substr(0, name.rfind('/'));
@@ -217,9 +246,10 @@ void printTable(const std::map<std::string, double>& times)
             bases.push_back(base);
     }
     for (const std::string& base : bases) {
-        const double ref = find(base + "/ref"), ours = find(base + "/ours"), cv1 = find(base + "/cv1"), cv3 = find(base + "/cv3");
-        auto ratio = [ours](double other) { return ours > 0 && other > 0 ? other / ours : 0.0; };
-        std::printf("%-34s %12.1f %10.2f %10.2f %10.2f %9.1f %9.2f %9.2f\n", base.c_str(), ref, ours, cv1, cv3, ratio(ref), ratio(cv1), ratio(cv3));
+        const double ref = find(base + "/ref"), ours = find(base + "/ours"), cached = find(base + "/cached");
+        const double cv1 = find(base + "/cv1"), cv3 = find(base + "/cv3");
+        std::printf("%-30s %11.1f %9.2f %9.2f %9.2f %9.2f %9.1f %8.0f %8.2f %8.2f\n", base.c_str(), ref, ours, cached, cv1, cv3, ratio(ref, ours),
+            ratio(ref, cached), ratio(cv1, ours), ratio(cv3, ours));
     }
 }
 

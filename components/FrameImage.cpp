@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 TAlphaMask::TAlphaMask()
@@ -36,12 +37,41 @@ void TAlphaMask::Assign(const QImage& source)
 
 namespace {
 
-// c * (a / 255) rounded to nearest. No exact half occurs, so the integer
-// form (x + 128 + ((x + 128) >> 8)) >> 8 of x / 255 gives the same byte.
-inline uchar premultiply(int c, int a)
+// A frame is merged from a mask the frame cache handed out, unchanged unless
+// a glyph was drawn on it, and a colour image of one colour: such merges are
+// kept by the mask's cache key (which changes with every write) and colour.
+struct MergeKey {
+    qint64 mask = 0;
+    QSize size;
+    quint32 colour = 0;
+    bool operator==(const MergeKey& other) const { return mask == other.mask && size == other.size && colour == other.colour; }
+};
+
+struct MergeCache {
+    static constexpr int Size = 8;
+    std::mutex mutex;
+    MergeKey keys[Size];
+    QImage images[Size];
+    int next = 0;
+};
+
+MergeCache& mergeCache()
 {
-    const int x = c * a + 128;
-    return uchar((x + (x >> 8)) >> 8);
+    static MergeCache cache;
+    return cache;
+}
+
+// The colour of an image of one colour, or nothing.
+std::optional<quint32> singleColour(const QImage& bitmap)
+{
+    const int w = bitmap.width();
+    const uchar* first = bitmap.constScanLine(0);
+    if (w > 1 && std::memcmp(first, first + 3, size_t(w - 1) * 3) != 0)
+        return std::nullopt;
+    for (int y = 1; y < bitmap.height(); ++y)
+        if (std::memcmp(first, bitmap.constScanLine(y), size_t(w) * 3) != 0)
+            return std::nullopt;
+    return quint32(first[0]) | quint32(first[1]) << 8 | quint32(first[2]) << 16;
 }
 
 } // namespace
@@ -53,38 +83,38 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
     const int w = bitmap.width();
     const int h = bitmap.height();
     Q_ASSERT(mask.format() == QImage::Format_BGR888 && mask.width() >= w && mask.height() >= h);
-    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied)
+    std::optional<MergeKey> key;
+    if (w > 0 && h > 0) {
+        if (const auto colour = singleColour(bitmap))
+            key = MergeKey { mask.cacheKey(), bitmap.size(), *colour };
+    }
+    MergeCache& cache = mergeCache();
+    if (key) {
+        std::lock_guard lock(cache.mutex);
+        for (int i = 0; i < MergeCache::Size; ++i) {
+            if (!cache.images[i].isNull() && cache.keys[i] == *key) {
+                m_image = cache.images[i];
+                return;
+            }
+        }
+    }
+    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied || !m_image.isDetached())
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (w == 0 || h == 0)
-        return;
-    // A frame's colour image is one colour, save for a glyph: a row of one
-    // colour takes its pixels from a table by alpha.
-    quint32 table[256];
-    quint32 tableColour = 0xFFFFFFFF;
     for (int y = 0; y < h; ++y) {
         const uchar* m = mask.constScanLine(y);
         const uchar* c = bitmap.constScanLine(y);
         quint32* out = reinterpret_cast<quint32*>(m_image.scanLine(y));
         if (y > 0 && std::memcmp(m, mask.constScanLine(y - 1), size_t(w) * 3) == 0
-            && std::memcmp(c, bitmap.constScanLine(y - 1), size_t(w) * 3) == 0) {
+            && std::memcmp(c, bitmap.constScanLine(y - 1), size_t(w) * 3) == 0)
             std::memcpy(out, m_image.constScanLine(y - 1), size_t(w) * 4);
-            continue;
-        }
-        if (std::memcmp(c, c + 3, size_t(w - 1) * 3) == 0) {
-            const quint32 colour = quint32(c[0]) | quint32(c[1]) << 8 | quint32(c[2]) << 16;
-            if (colour != tableColour) {
-                for (int a = 0; a < 256; ++a)
-                    table[a] = premultiply(c[0], a) | premultiply(c[1], a) << 8 | premultiply(c[2], a) << 16 | quint32(a) << 24;
-                tableColour = colour;
-            }
-            for (int x = 0; x < w; ++x)
-                out[x] = table[m[3 * x + 2]];
-            continue;
-        }
-        for (int x = 0; x < w; ++x) {
-            const int a = m[3 * x + 2];
-            out[x] = premultiply(c[3 * x], a) | premultiply(c[3 * x + 1], a) << 8 | premultiply(c[3 * x + 2], a) << 16 | quint32(a) << 24;
-        }
+        else
+            MergeRow(m, c, out, w);
+    }
+    if (key) {
+        std::lock_guard lock(cache.mutex);
+        cache.keys[cache.next] = *key;
+        cache.images[cache.next] = m_image;
+        cache.next = (cache.next + 1) % MergeCache::Size;
     }
 }
 
@@ -206,8 +236,9 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
             }
         }
     }
-    bitmap = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888);
-    bitmap.fill(Qt::black);
+    // The mask is grey: draw and blur one channel, then widen it to 24 bits.
+    QImage plane(std::max(width, 0), std::max(height, 0), QImage::Format_Grayscale8);
+    plane.fill(0);
     const int half = penWidth / 2;
     int left = 2 + half;
     int right = width - 2 - half;
@@ -215,11 +246,14 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
         left += glyphRoom;
     else
         right -= glyphRoom;
-    DrawRoundRect(bitmap, left, 2 + half, right, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+    DrawRoundRect(plane, left, 2 + half, right, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
     if (blur > 0)
-        GaussianBlur24(bitmap, blur);
+        BlurGrey8(plane.bits(), plane.width(), plane.height(), plane.bytesPerLine(), blur);
+    bitmap = QImage(plane.size(), QImage::Format_BGR888);
     if (bitmap.isNull())
         return;
+    for (int y = 0; y < plane.height(); ++y)
+        GreyToBgr888(plane.constScanLine(y), bitmap.scanLine(y), plane.width());
     std::lock_guard lock(cache.mutex);
     cache.keys[cache.next] = key;
     cache.images[cache.next] = bitmap;
@@ -228,7 +262,13 @@ void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphP
 
 void ClearFrameMaskCache()
 {
-    FrameCache& cache = frameCache();
+    {
+        FrameCache& cache = frameCache();
+        std::lock_guard lock(cache.mutex);
+        for (QImage& image : cache.images)
+            image = QImage();
+    }
+    MergeCache& cache = mergeCache();
     std::lock_guard lock(cache.mutex);
     for (QImage& image : cache.images)
         image = QImage();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -38,7 +39,8 @@ double ellipseDistance(double a, double b, double x, double y)
 
 void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
 {
-    Q_ASSERT(image.format() == QImage::Format_BGR888);
+    Q_ASSERT(image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_Grayscale8);
+    const bool grey = image.format() == QImage::Format_Grayscale8;
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
@@ -84,6 +86,11 @@ void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
     auto paint = [&](uchar* row, int from, int to) {
         from = std::max(from, 0);
         to = std::min(to, image.width() - 1);
+        if (grey) {
+            if (to >= from)
+                std::memset(row + from, red, size_t(to - from + 1));
+            return;
+        }
         for (int x = from; x <= to; ++x) {
             row[3 * x] = blue;
             row[3 * x + 1] = green;

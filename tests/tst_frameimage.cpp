@@ -83,6 +83,7 @@ private slots:
     void uniformAreaMayDropOneLevel();
     void mergeMask_data();
     void mergeMask();
+    void mergeMaskEveryAlphaAndColour();
     void mergeMaskIgnoresWrongColourImage();
     void mergeMaskReadsOnlyRed();
     void assignCopiesRowsAndOpacity();
@@ -91,6 +92,7 @@ private slots:
     void frameCornersAreRounded();
     void penWidthZeroFills();
     void glyphToMask();
+    void repeatedBuildsSeeLaterWrites();
     void blurRejects32Bit();
     void fastMatchesReference_data();
     void fastMatchesReference();
@@ -242,6 +244,39 @@ void TestFrameImage::mergeMask()
     QCOMPARE(QRgb(p[3] << 24 | p[2] << 16 | p[1] << 8 | p[0]), premultiplied);
 }
 
+void TestFrameImage::mergeMaskEveryAlphaAndColour()
+{
+    // Row a of the mask has alpha a; column c of the colour image has c in
+    // all three bytes (shifted per channel so they differ).
+    QImage mask(256, 256, QImage::Format_BGR888);
+    QImage colour(256, 256, QImage::Format_BGR888);
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            uchar* m = mask.scanLine(a) + 3 * c;
+            m[0] = uchar(255 - a);
+            m[1] = uchar(c);
+            m[2] = uchar(a);
+            uchar* p = colour.scanLine(a) + 3 * c;
+            p[0] = uchar(c);
+            p[1] = uchar(c + 85);
+            p[2] = uchar(c + 170);
+        }
+    }
+    TAlphaMask alpha;
+    alpha.MergeMask(mask, colour);
+    for (int a = 0; a < 256; ++a) {
+        const uchar* row = alpha.image().constScanLine(a);
+        for (int c = 0; c < 256; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                const int value = uchar(c + 85 * k);
+                if (row[4 * c + k] != std::lround(value * (a / 255.0)))
+                    QFAIL(qPrintable(QStringLiteral("alpha %1 colour %2").arg(a).arg(value)));
+            }
+            QCOMPARE(int(row[4 * c + 3]), a);
+        }
+    }
+}
+
 void TestFrameImage::mergeMaskIgnoresWrongColourImage()
 {
     TAlphaMask alpha;
@@ -378,6 +413,36 @@ void TestFrameImage::glyphToMask()
     QVERIFY(isWhite(mask, 3, 0));
 }
 
+void TestFrameImage::repeatedBuildsSeeLaterWrites()
+{
+    // A glyph drawn onto one build's mask must neither stick to the next
+    // build's mask nor be missed by the merge.
+    QImage colour = bgr(120, 60, qRgb(0, 128, 255));
+    QImage first;
+    DrawFrameMask(first, 120, 60, 0, gpAfterControl, 4, 5, 3);
+    const QByteArray pristine = pixelBytes(first);
+    TAlphaMask alpha;
+    alpha.MergeMask(first, colour);
+    QCOMPARE(qAlpha(alpha.image().pixel(60, 30)), 0);
+
+    first.scanLine(30)[3 * 60 + 2] = 255;
+    alpha.MergeMask(first, colour);
+    QCOMPARE(qAlpha(alpha.image().pixel(60, 30)), 255);
+
+    QImage second;
+    DrawFrameMask(second, 120, 60, 0, gpAfterControl, 4, 5, 3);
+    QCOMPARE(pixelBytes(second), pristine);
+    TAlphaMask again;
+    again.MergeMask(second, colour);
+    QCOMPARE(qAlpha(again.image().pixel(60, 30)), 0);
+    // Another colour is another image.
+    again.MergeMask(second, bgr(120, 60, qRgb(255, 0, 0)));
+    const QRgb edge = again.image().pixel(3, 30); // premultiplied
+    QVERIFY(qAlpha(edge) > 0);
+    QCOMPARE(qRed(edge), qAlpha(edge));
+    QCOMPARE(qBlue(edge), 0);
+}
+
 void TestFrameImage::blurRejects32Bit()
 {
     QImage image(6, 4, QImage::Format_ARGB32_Premultiplied);
@@ -457,9 +522,14 @@ void TestFrameImage::fastMatchesReference()
         QVERIFY2(pixelBytes(actual) == pixelBytes(expected), qPrintable(what + QLatin1String(": ") + firstDifference(actual, expected)));
 
         // The merge with a random colour on top of the blurred mask.
+        // A frame's colour image is one colour save for a glyph; try both.
         QImage colour(size, QImage::Format_BGR888);
-        const QRgb tint = qRgb(uniform(0, 255), uniform(0, 255), uniform(0, 255));
-        colour.fill(tint);
+        colour.fill(QColor(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+        if (n % 2) {
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width() * 3; ++x)
+                    colour.scanLine(y)[x] = uchar(uniform(0, 255));
+        }
         TAlphaMask alpha;
         alpha.MergeMask(actual, colour);
         const QImage merged = reference::mergeMask(expected, colour);
