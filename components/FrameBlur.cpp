@@ -232,33 +232,35 @@ WidenFn pickWiden()
 const ConvolveFn convolve = pickConvolve();
 const WidenFn widen = pickWiden();
 
-// Appends the pixels 1..n-1 that differ from their left neighbour.
-void findChanges(const uchar* in, int n, int C, std::vector<int>& changes)
+// The outputs whose window holds a change of pixel value, as merged
+// [first, end) spans: a change at pixel c (c differs from c - 1) touches the
+// windows of c - K to c + K - 1. Changes are found 16 bytes at a time and a
+// block's changes taken as a whole; a wider span only costs time.
+void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<int, int>>& spans)
 {
+    spans.clear();
     const int bytes = (n - 1) * C; // compare in[b + C] with in[b]
-    int b = 0;
-    int last = 0;
-    auto note = [&](int byte) {
-        const int pixel = byte / C + 1;
-        if (pixel != last) {
-            changes.push_back(pixel);
-            last = pixel;
-        }
+    auto add = [&](int firstByte, int lastByte) {
+        const int first = std::max(0, firstByte / C + 1 - K);
+        const int end = std::min(n, lastByte / C + 1 + K);
+        if (!spans.empty() && first <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, end);
+        else
+            spans.emplace_back(first, end);
     };
+    int b = 0;
 #ifdef __SSE2__
     for (; b + 16 <= bytes; b += 16) {
         const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b));
         const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + C));
-        unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right))) & 0xFFFF;
-        while (differ) {
-            note(b + __builtin_ctz(differ));
-            differ &= differ - 1;
-        }
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right))) & 0xFFFF;
+        if (differ)
+            add(b + __builtin_ctz(differ), b + 31 - __builtin_clz(differ));
     }
 #endif
     for (; b < bytes; ++b)
         if (in[b + C] != in[b])
-            note(b);
+            add(b, b);
 }
 
 // Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
@@ -269,7 +271,7 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
 {
     const int K = plan.K;
     const int n = pixels;
-    std::vector<int> changes;
+    std::vector<std::pair<int, int>> spans;
     std::vector<float> padded;
     auto fillUniform = [&](const uchar* in, uchar* out, int from, int to) {
         if (from >= to)
@@ -293,20 +295,9 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             std::memcpy(out, out - dstStride, size_t(n) * C);
             continue;
         }
-        changes.clear();
-        findChanges(in, n, C, changes);
+        findBusySpans(in, n, C, K, spans);
         int i = 0; // outputs before i are written
-        size_t next = 0;
-        while (next < changes.size()) {
-            // Windows [c - K, c + K - 1] around each change need the full sum; merge
-            // overlapping ones.
-            const int start = std::max(0, changes[next] - K);
-            int end = std::min(n, changes[next] + K);
-            ++next;
-            while (next < changes.size() && changes[next] - K <= end) {
-                end = std::min(n, changes[next] + K);
-                ++next;
-            }
+        for (const auto& [start, end] : spans) {
             fillUniform(in, out, i, start);
             const int first = start - K;
             const int count = end - start + 2 * K;
