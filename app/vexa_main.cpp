@@ -11,6 +11,7 @@
 #include "FormSize.h"
 #include "Icons.h"
 #include "Languages.h"
+#include "PFocusHelper.h"
 #include "Translation.h"
 
 #include <QAction>
@@ -150,6 +151,17 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     m_editActions = new EditActions(this, EditCopy1, EditCut1, EditPaste1, EditSelectAll1, acUndo);
     connectHandlers();
     describeForAssistiveTechnology();
+
+    PFocusHelper1 = named(new TPFocusHelper(this), "PFocusHelper1");
+    PFocusHelper1->setColor(QColor(0, 255, 0));
+    PFocusHelper1->setSize(4);
+    PFocusHelper1->setBlur(3);
+    PFocusHelper1->setRounding(5);
+    PFocusHelper1->setOpacity(230);
+    PFocusHelper1->setGlyphPosition(gpAfterControl);
+    PFocusHelper1->setControlTag(0);
+    PFocusHelper1->setIncludeControls(
+        { icEdit, icListBox, icComboBox, icDateTimePicker, icButton, icDBLookupComboBox, icRadioGroup });
 
     resize(kClientDesign.width(), kClientDesign.height() + kMenuDesignHeight);
     Loaded();

@@ -26,6 +26,7 @@ class ClickLabel;
 class EditActions;
 class FileNameEdit;
 class TKeysOnForm;
+class TPFocusHelper;
 namespace vexa {
 class Anchors;
 }
@@ -161,6 +162,8 @@ public:
 
     // Alt+Left and Alt+Right move the focus on every page.
     TKeysOnForm* KeysOnForm1 = nullptr;
+    // Frame around the focused control.
+    TPFocusHelper* PFocusHelper1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,605 @@
+#include "FrameBlur.h"
+
+#include "FrameImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VEXA_X86 1
+#endif
+
+namespace {
+
+// A kernel with what the fast passes need: the weights from the centre
+// outwards, and the result of a window of one repeated value.
+struct BlurPlan {
+    double radius = 0;
+    int K = 0;
+    double w[100] = {};
+    float wf[100] = {};
+    // Bound on |float sum - exact sum| plus the rounding of the float sum
+    // plus or minus this bound, for sums up to 256: the float sum decides a
+    // byte only when the whole interval truncates to it.
+    float slack = 0;
+    uchar uniform[256] = {};
+};
+
+std::shared_ptr<const BlurPlan> makePlan(double radius)
+{
+    auto plan = std::make_shared<BlurPlan>();
+    TBlurKernel kernel;
+    BuildBlurKernel(kernel, radius, 255, 1);
+    plan->radius = radius;
+    plan->K = kernel.K;
+    for (int j = 0; j <= kernel.K; ++j) {
+        plan->w[j] = double(kernel.weight(j));
+        plan->wf[j] = kernel.weight(j);
+    }
+    // K + 1 roundings of a sum of non-negative terms that add up to less than
+    // 256, plus half a unit in the last place at 512 for forming sum +- slack.
+    const double u = std::ldexp(1.0, -24);
+    plan->slack = float(2 * (kernel.K + 2) * u * 256 + std::ldexp(1.0, -15));
+    for (int v = 0; v < 256; ++v) {
+        double sum = 0;
+        for (int j = -kernel.K; j <= kernel.K; ++j)
+            sum += v * double(kernel.weight(j));
+        plan->uniform[v] = uchar(ClampRound(0, 255, sum));
+    }
+    return plan;
+}
+
+// Building a kernel costs 201 exponentials and its table 256 windows; a
+// focus change reuses the same few radii.
+std::shared_ptr<const BlurPlan> planFor(double radius)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const BlurPlan> recent[4];
+    static int next = 0;
+    std::lock_guard lock(mutex);
+    for (const auto& plan : recent) {
+        if (plan && std::memcmp(&plan->radius, &radius, sizeof radius) == 0)
+            return plan;
+    }
+    auto plan = makePlan(radius);
+    recent[next] = plan;
+    next = (next + 1) % 4;
+    return plan;
+}
+
+// out[q] = trunc(w0 c[q] + sum over j of wj (c[q - j s] + c[q + j s])), at most
+// 255, from values that are whole bytes. The pair sums are whole numbers up to
+// 510, so in doubles every product and partial sum is exact. The vector
+// versions sum in floats, twice as many at a time, and fall back to the exact
+// sum for the rare lanes whose float sum lies too close to a whole number.
+using ConvolveFn = void (*)(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out);
+using WidenFn = void (*)(const uchar* in, float* out, int count);
+
+inline uchar exactAt(const float* c, qsizetype s, const BlurPlan& plan)
+{
+    double sum = plan.w[0] * double(c[0]);
+    for (int j = 1; j <= plan.K; ++j)
+        sum += plan.w[j] * (double(c[-j * s]) + double(c[j * s]));
+    return sum >= 255 ? 255 : uchar(int(sum));
+}
+
+void convolveScalar(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+{
+    for (int q = 0; q < count; ++q)
+        out[q] = exactAt(c + q, s, plan);
+}
+
+void widenScalar(const uchar* in, float* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = in[i];
+}
+
+#ifdef VEXA_X86
+// 16 outputs from c[0..15]; lanes outside `lanes` are not fixed up.
+__attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(const float* p, qsizetype s, const BlurPlan& plan, uchar* out, unsigned lanes)
+{
+    const int K = plan.K;
+    const __m256 slack = _mm256_set1_ps(plan.slack);
+    const __m256i limit = _mm256_set1_epi32(255);
+    const __m256 w0 = _mm256_set1_ps(plan.wf[0]);
+    __m256 a0 = _mm256_mul_ps(w0, _mm256_loadu_ps(p));
+    __m256 a1 = _mm256_mul_ps(w0, _mm256_loadu_ps(p + 8));
+    for (int j = 1; j <= K; ++j) {
+        const __m256 wj = _mm256_set1_ps(plan.wf[j]);
+        const float* lo = p - j * s;
+        const float* hi = p + j * s;
+        a0 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo), _mm256_loadu_ps(hi)), a0);
+        a1 = _mm256_fmadd_ps(wj, _mm256_add_ps(_mm256_loadu_ps(lo + 8), _mm256_loadu_ps(hi + 8)), a1);
+    }
+    const __m256i low0 = _mm256_cvttps_epi32(_mm256_sub_ps(a0, slack));
+    const __m256i low1 = _mm256_cvttps_epi32(_mm256_sub_ps(a1, slack));
+    const __m256i high0 = _mm256_cvttps_epi32(_mm256_add_ps(a0, slack));
+    const __m256i high1 = _mm256_cvttps_epi32(_mm256_add_ps(a1, slack));
+    const unsigned sure = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low0, high0))))
+        | unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low1, high1)))) << 8;
+    // Negative lanes (garbage beyond a short run) must not wrap to bytes that look valid; they are dropped anyway.
+    const __m256i v0 = _mm256_min_epi32(_mm256_max_epi32(low0, _mm256_setzero_si256()), limit);
+    const __m256i v1 = _mm256_min_epi32(_mm256_max_epi32(low1, _mm256_setzero_si256()), limit);
+    // packs work within 128-bit halves: reorder the quads afterwards.
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(v0, v1), 0xD8);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    for (unsigned unsure = ~sure & lanes; unsure; unsure &= unsure - 1) {
+        const int l = __builtin_ctz(unsure);
+        out[l] = exactAt(p + l, s, plan);
+    }
+}
+
+// Reads up to 15 values past the last output (and its taps): callers leave
+// that much room.
+__attribute__((target("avx2,fma"))) void convolveAvx2(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+{
+    int q = 0;
+    for (; q + 16 <= count; q += 16)
+        convolveBlockAvx2(c + q, s, plan, out + q, 0xFFFF);
+    if (q == count)
+        return;
+    if (count >= 16) {
+        // The last block again, overlapping: outputs depend on input only.
+        convolveBlockAvx2(c + count - 16, s, plan, out + count - 16, 0xFFFF);
+        return;
+    }
+    alignas(16) uchar block[16];
+    convolveBlockAvx2(c, s, plan, block, (1u << count) - 1);
+    std::memcpy(out, block, size_t(count));
+}
+
+__attribute__((target("avx2"))) void widenAvx2(const uchar* in, float* out, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        _mm256_storeu_ps(out + i, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    }
+    for (; i < count; ++i)
+        out[i] = in[i];
+}
+
+// GCC 12's headers build some vectors from an undefined value on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+{
+    const int K = plan.K;
+    const __m512 slack = _mm512_set1_ps(plan.slack);
+    const __m512i limit = _mm512_set1_epi32(255);
+    int q = 0;
+    for (; q + 32 <= count; q += 32) {
+        const float* p = c + q;
+        const __m512 w0 = _mm512_set1_ps(plan.wf[0]);
+        __m512 a0 = _mm512_mul_ps(w0, _mm512_loadu_ps(p));
+        __m512 a1 = _mm512_mul_ps(w0, _mm512_loadu_ps(p + 16));
+        for (int j = 1; j <= K; ++j) {
+            const __m512 wj = _mm512_set1_ps(plan.wf[j]);
+            const float* lo = p - j * s;
+            const float* hi = p + j * s;
+            a0 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(lo), _mm512_loadu_ps(hi)), a0);
+            a1 = _mm512_fmadd_ps(wj, _mm512_add_ps(_mm512_loadu_ps(lo + 16), _mm512_loadu_ps(hi + 16)), a1);
+        }
+        const __m512i low0 = _mm512_cvttps_epi32(_mm512_sub_ps(a0, slack));
+        const __m512i low1 = _mm512_cvttps_epi32(_mm512_sub_ps(a1, slack));
+        const __m512i high0 = _mm512_cvttps_epi32(_mm512_add_ps(a0, slack));
+        const __m512i high1 = _mm512_cvttps_epi32(_mm512_add_ps(a1, slack));
+        const quint32 sure = quint32(_mm512_cmpeq_epi32_mask(low0, high0)) | quint32(_mm512_cmpeq_epi32_mask(low1, high1)) << 16;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm512_cvtepi32_epi8(_mm512_min_epi32(low0, limit)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 16), _mm512_cvtepi32_epi8(_mm512_min_epi32(low1, limit)));
+        if (sure != 0xFFFFFFFFu) {
+            for (quint32 lanes = ~sure; lanes; lanes &= lanes - 1) {
+                const int l = __builtin_ctz(lanes);
+                out[q + l] = exactAt(p + l, s, plan);
+            }
+        }
+    }
+    if (q < count)
+        convolveAvx2(c + q, s, count - q, plan, out + q);
+}
+#pragma GCC diagnostic pop
+#endif
+
+ConvolveFn pickConvolve()
+{
+#ifdef VEXA_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return convolveAvx512;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return convolveAvx2;
+#endif
+    return convolveScalar;
+}
+
+WidenFn pickWiden()
+{
+#ifdef VEXA_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return widenAvx2;
+#endif
+    return widenScalar;
+}
+
+const ConvolveFn convolve = pickConvolve();
+const WidenFn widen = pickWiden();
+
+// The outputs whose window holds a change of pixel value, as merged
+// [first, end) spans: a change at pixel c (c differs from c - 1) touches the
+// windows of c - K to c + K - 1. Changes are found 16 bytes at a time and a
+// block's changes taken as a whole; a wider span only costs time.
+void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<int, int>>& spans)
+{
+    spans.clear();
+    const int bytes = (n - 1) * C; // compare in[b + C] with in[b]
+    auto add = [&](int firstByte, int lastByte) {
+        const int first = std::max(0, firstByte / C + 1 - K);
+        const int end = std::min(n, lastByte / C + 1 + K);
+        if (!spans.empty() && first <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, end);
+        else
+            spans.emplace_back(first, end);
+    };
+    int b = 0;
+#ifdef __SSE2__
+    for (; b + 16 <= bytes; b += 16) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + C));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(left, right))) & 0xFFFF;
+        if (differ)
+            add(b + __builtin_ctz(differ), b + 31 - __builtin_clz(differ));
+    }
+#endif
+    for (; b < bytes; ++b)
+        if (in[b + C] != in[b])
+            add(b, b);
+}
+
+// Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
+// Identical lines give identical lines; a window of one repeated pixel takes
+// its result from the table, so only the windows within K of a change in the
+// line need the full sum.
+void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int pixels, int C, const BlurPlan& plan)
+{
+    const int K = plan.K;
+    const int n = pixels;
+    std::vector<std::pair<int, int>> spans;
+    std::vector<float> padded;
+    auto fillUniform = [&](const uchar* in, uchar* out, int from, int to) {
+        if (from >= to)
+            return;
+        if (C == 1) {
+            std::memset(out + from, plan.uniform[in[from]], size_t(to - from));
+            return;
+        }
+        const uchar* px = in + from * C;
+        uchar value[4] = {};
+        for (int c = 0; c < C; ++c)
+            value[c] = plan.uniform[px[c]];
+        for (int k = from; k < to; ++k)
+            for (int c = 0; c < C; ++c)
+                out[k * C + c] = value[c];
+    };
+    for (int r = 0; r < rows; ++r) {
+        const uchar* in = src + r * srcStride;
+        uchar* out = dst + r * dstStride;
+        if (r > 0 && std::memcmp(in, in - srcStride, size_t(n) * C) == 0) {
+            std::memcpy(out, out - dstStride, size_t(n) * C);
+            continue;
+        }
+        findBusySpans(in, n, C, K, spans);
+        int i = 0; // outputs before i are written
+        for (const auto& [start, end] : spans) {
+            fillUniform(in, out, i, start);
+            const int first = start - K;
+            const int count = end - start + 2 * K;
+            padded.resize(size_t(count) * C + 16, 0.0f); // room for a short last block
+            // Beyond either end the line repeats its end pixel.
+            const int inside = std::max(0, first);
+            const int insideEnd = std::min(n, first + count);
+            for (int k = first; k < inside; ++k)
+                for (int c = 0; c < C; ++c)
+                    padded[size_t(k - first) * C + c] = in[c];
+            widen(in + inside * C, padded.data() + size_t(inside - first) * C, (insideEnd - inside) * C);
+            for (int k = insideEnd; k < first + count; ++k)
+                for (int c = 0; c < C; ++c)
+                    padded[size_t(k - first) * C + c] = in[(n - 1) * C + c];
+            convolve(padded.data() + K * C, C, (end - start) * C, plan, out + start * C);
+            i = end;
+        }
+        fillUniform(in, out, i, n);
+    }
+}
+
+// Vertical pass: output rows side by side, in strips of columns so that the
+// widened values of a strip stay in cache.
+void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int values, const BlurPlan& plan)
+{
+    const int K = plan.K;
+    constexpr int Strip = 128;
+    std::vector<int> nextChange(rows + 1);
+    nextChange[rows] = rows;
+    nextChange[rows - 1] = rows;
+    for (int y = rows - 2; y >= 0; --y)
+        nextChange[y] = std::memcmp(src + (y + 1) * srcStride, src + y * srcStride, values) != 0 ? y + 1 : nextChange[y + 1];
+    std::vector<bool> uniform(rows);
+    bool anyFull = false;
+    for (int y = 0; y < rows; ++y) {
+        const int lo = std::max(0, y - K);
+        const int hi = std::min(rows - 1, y + K);
+        uniform[y] = nextChange[lo] > hi;
+        if (uniform[y]) {
+            const uchar* in = src + lo * srcStride;
+            uchar* out = dst + y * dstStride;
+            for (int x = 0; x < values; ++x)
+                out[x] = plan.uniform[in[x]];
+        } else {
+            anyFull = true;
+        }
+    }
+    if (!anyFull)
+        return;
+    const auto padded = std::make_unique_for_overwrite<float[]>(size_t(rows + 2 * K) * Strip);
+    for (int x0 = 0; x0 < values; x0 += Strip) {
+        const int width = std::min(Strip, values - x0);
+        for (int k = 0; k < rows + 2 * K; ++k) {
+            const uchar* in = src + std::clamp(k - K, 0, rows - 1) * srcStride + x0;
+            float* row = padded.get() + size_t(k) * Strip;
+            widen(in, row, width);
+            if (width < 16)
+                std::fill(row + width, row + 16, 0.0f); // read by a short last block
+        }
+        for (int y = 0; y < rows; ++y) {
+            if (!uniform[y])
+                convolve(padded.get() + size_t(y + K) * Strip, Strip, width, plan, dst + y * dstStride + x0);
+        }
+    }
+}
+
+} // namespace
+
+void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const auto plan = planFor(radius);
+    const size_t size = size_t(width) * height;
+    const auto pass = std::make_unique_for_overwrite<uchar[]>(size);
+    blurLines(bits, bytesPerLine, pass.get(), width, height, width, 1, *plan);
+    // Identical columns blur to identical columns: a frame's long sides are
+    // one column repeated, so blur each distinct run of columns once.
+    const auto same = std::make_unique_for_overwrite<uchar[]>(size_t(width));
+    std::memset(same.get(), 1, size_t(width));
+    same[0] = 0;
+    // The first row alone bounds the count from below: give up early on
+    // busy images.
+    int firstRowRuns = 1;
+    for (int x = 1; x < width; ++x)
+        firstRowRuns += pass[x] != pass[x - 1];
+    if (firstRowRuns * 4 >= width * 3) {
+        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = pass.get() + size_t(y) * width;
+        for (int x = 1; x < width; ++x)
+            same[x] &= uchar(row[x] == row[x - 1]);
+    }
+    std::vector<int> starts; // first column of each run
+    for (int x = 0; x < width; ++x)
+        if (!same[x])
+            starts.push_back(x);
+    const int unique = int(starts.size());
+    if (unique * 4 >= width * 3) {
+        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        return;
+    }
+    starts.push_back(width);
+    const auto compact = std::make_unique_for_overwrite<uchar[]>(size_t(unique) * height);
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = pass.get() + size_t(y) * width;
+        uchar* c = compact.get() + size_t(y) * unique;
+        for (int u = 0; u < unique; ++u)
+            c[u] = row[starts[u]];
+    }
+    const auto blurred = std::make_unique_for_overwrite<uchar[]>(size_t(unique) * height);
+    blurColumns(compact.get(), unique, blurred.get(), unique, height, unique, *plan);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = bits + y * bytesPerLine;
+        const uchar* c = blurred.get() + size_t(y) * unique;
+        for (int u = 0; u < unique; ++u) {
+            const int length = starts[u + 1] - starts[u];
+            if (length == 1)
+                row[starts[u]] = c[u];
+            else
+                std::memset(row + starts[u], c[u], size_t(length));
+        }
+    }
+}
+
+void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    // A grey image sees the same arithmetic in all three channels: do one
+    // and copy it.
+    const auto plane = std::make_unique_for_overwrite<uchar[]>(size_t(width) * height);
+    bool grey = true;
+    for (int y = 0; y < height && grey; ++y)
+        grey = ExtractGrey(bits + y * bytesPerLine, plane.get() + size_t(y) * width, width);
+    if (grey) {
+        BlurGrey8(plane.get(), width, height, width, radius);
+        for (int y = 0; y < height; ++y)
+            GreyToBgr888(plane.get() + size_t(y) * width, bits + y * bytesPerLine, width);
+        return;
+    }
+    const auto plan = planFor(radius);
+    const qsizetype lineBytes = qsizetype(width) * 3;
+    const auto pass = std::make_unique_for_overwrite<uchar[]>(size_t(lineBytes) * height);
+    blurLines(bits, bytesPerLine, pass.get(), lineBytes, height, width, 3, *plan);
+    blurColumns(pass.get(), lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
+}
+
+namespace {
+
+#ifdef VEXA_X86
+// pshufb masks that move byte 3i + channel of the 16-byte block k of 48 to
+// lane i (and the reverse); lanes of other blocks are zeroed.
+struct ShuffleMasks {
+    alignas(16) signed char gather[3][3][16]; // [channel][block]
+    alignas(16) signed char spread[3][16]; // [block]: pixel of each output byte
+    ShuffleMasks()
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 16; ++i) {
+                    const int byte = 3 * i + c - 16 * k;
+                    gather[c][k][i] = byte >= 0 && byte < 16 ? static_cast<signed char>(byte) : -1;
+                }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 16; ++j)
+                spread[k][j] = static_cast<signed char>((16 * k + j) / 3);
+    }
+};
+
+const ShuffleMasks masks;
+
+inline __attribute__((target("ssse3"))) __m128i gatherChannel(__m128i v0, __m128i v1, __m128i v2, int c)
+{
+    const auto* g = masks.gather[c];
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, _mm_load_si128(reinterpret_cast<const __m128i*>(g[0]))),
+                            _mm_shuffle_epi8(v1, _mm_load_si128(reinterpret_cast<const __m128i*>(g[1])))),
+        _mm_shuffle_epi8(v2, _mm_load_si128(reinterpret_cast<const __m128i*>(g[2]))));
+}
+
+__attribute__((target("ssse3"))) bool extractGreySsse3(const uchar* bgr, uchar* grey, int width)
+{
+    int x = 0;
+    __m128i differ = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(bgr + 3 * x);
+        const __m128i v0 = _mm_loadu_si128(p), v1 = _mm_loadu_si128(p + 1), v2 = _mm_loadu_si128(p + 2);
+        const __m128i b = gatherChannel(v0, v1, v2, 0);
+        differ = _mm_or_si128(differ, _mm_xor_si128(b, gatherChannel(v0, v1, v2, 1)));
+        differ = _mm_or_si128(differ, _mm_xor_si128(b, gatherChannel(v0, v1, v2, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + x), b);
+    }
+    bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    for (; x < width; ++x) {
+        grey[x] = bgr[3 * x];
+        same &= bgr[3 * x] == bgr[3 * x + 1] && bgr[3 * x] == bgr[3 * x + 2];
+    }
+    return same;
+}
+
+__attribute__((target("ssse3"))) void greyToBgrSsse3(const uchar* grey, uchar* bgr, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
+        auto* p = reinterpret_cast<__m128i*>(bgr + 3 * x);
+        for (int k = 0; k < 3; ++k)
+            _mm_storeu_si128(p + k, _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(masks.spread[k]))));
+    }
+    for (; x < width; ++x)
+        bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
+}
+
+// c * a / 255 rounded, on 16-bit lanes: (x + (x >> 8)) >> 8 with x = c a + 128.
+inline __attribute__((target("ssse3"))) __m128i premultiply16(__m128i c, __m128i a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(a, zero)), half);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(a, zero)), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+__attribute__((target("ssse3"))) void mergeRowSsse3(const uchar* mask, const uchar* colour, quint32* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* m = reinterpret_cast<const __m128i*>(mask + 3 * x);
+        const auto* c = reinterpret_cast<const __m128i*>(colour + 3 * x);
+        const __m128i a = gatherChannel(_mm_loadu_si128(m), _mm_loadu_si128(m + 1), _mm_loadu_si128(m + 2), 2);
+        const __m128i c0 = _mm_loadu_si128(c), c1 = _mm_loadu_si128(c + 1), c2 = _mm_loadu_si128(c + 2);
+        const __m128i b = premultiply16(gatherChannel(c0, c1, c2, 0), a);
+        const __m128i g = premultiply16(gatherChannel(c0, c1, c2, 1), a);
+        const __m128i r = premultiply16(gatherChannel(c0, c1, c2, 2), a);
+        const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+        const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
+        auto* o = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(bgLo, raLo));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, raLo));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, raHi));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, raHi));
+    }
+    if (x < width)
+        MergeRowScalar(mask + 3 * x, colour + 3 * x, out + x, width - x);
+}
+
+const bool haveSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+} // namespace
+
+uchar Premultiply(int c, int a)
+{
+    const int x = c * a + 128;
+    return uchar((x + (x >> 8)) >> 8);
+}
+
+void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const int a = mask[3 * x + 2];
+        const uchar* c = colour + 3 * x;
+        out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16 | quint32(a) << 24;
+    }
+}
+
+void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return mergeRowSsse3(mask, colour, out, width);
+#endif
+    MergeRowScalar(mask, colour, out, width);
+}
+
+void GreyToBgr888(const uchar* grey, uchar* bgr, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return greyToBgrSsse3(grey, bgr, width);
+#endif
+    for (int x = 0; x < width; ++x)
+        bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
+}
+
+bool ExtractGrey(const uchar* bgr, uchar* grey, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return extractGreySsse3(bgr, grey, width);
+#endif
+    bool same = true;
+    for (int x = 0; x < width; ++x) {
+        grey[x] = bgr[3 * x];
+        same &= bgr[3 * x] == bgr[3 * x + 1] && bgr[3 * x] == bgr[3 * x + 2];
+    }
+    return same;
+}

@@ -1,0 +1,132 @@
+#include "RoundRect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
+// a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
+// it robust for flat ellipses.
+double ellipseDistance(double a, double b, double x, double y)
+{
+    if (a == b)
+        return std::hypot(x, y) - a;
+    const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
+    // The foot point of a point in the first quadrant lies in the first quadrant.
+    double lo = 0.0;
+    double hi = M_PI / 2;
+    auto slope = [&](double t) {
+        // Derivative of the squared distance to (a cos t, b sin t), up to a factor 2.
+        const double px = a * std::cos(t);
+        const double py = b * std::sin(t);
+        return (px - x) * -a * std::sin(t) + (py - y) * b * std::cos(t);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (slope(mid) < 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const double t = (lo + hi) / 2;
+    const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
+    return inside ? -d : d;
+}
+
+} // namespace
+
+void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
+{
+    Q_ASSERT(image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_Grayscale8);
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    const bool fill = penWidth <= 0;
+    const int pen = fill ? 1 : penWidth;
+    // GDI runs the outline through pixel centres, which an odd pen keeps
+    // symmetric; an even pen's band is centred on pixel edges. So the outline
+    // of width 40, height 20, pen 4 lies on (4, 4)-(36, 16) in pixel-edge
+    // coordinates and lights columns 2..5 and 34..37.
+    const double inset = (pen % 2) ? 0.5 : 0.0;
+    const double x0 = left + inset;
+    const double x1 = std::max(x0, right - inset);
+    const double y0 = top + inset;
+    const double y1 = std::max(y0, bottom - inset);
+    const double cx = (x0 + x1) / 2;
+    const double cy = (y0 + y1) / 2;
+    const double hx = (x1 - x0) / 2;
+    const double hy = (y1 - y0) / 2;
+    double a = std::min(rounding / 2.0, hx);
+    double b = std::min(rounding / 2.0, hy);
+    if (a <= 0 || b <= 0)
+        a = b = 0; // a flat corner ellipse leaves a square corner
+    const double halfPen = pen / 2.0;
+
+    // The shape is convex and symmetric about both centre lines, so each row
+    // is one outer span less one inner span: walk in from the left edge to
+    // find them and mirror the rest.
+    const int mirrorX = int(std::lround(x0 + x1)) - 1; // x and mirrorX - x share |x + 0.5 - cx|
+    const int mirrorY = int(std::lround(y0 + y1)) - 1;
+    const int firstX = int(std::floor(x0 - halfPen)) - 1;
+    const int firstY = int(std::floor(y0 - halfPen)) - 1;
+    const uchar blue = qBlue(colour), green = qGreen(colour), red = qRed(colour);
+    auto signedDistance = [&](int x, double qy) {
+        const double qx = std::abs(x + 0.5 - cx) - (hx - a);
+        if (qx > 0 && qy > 0) {
+            if (a <= 0)
+                return std::sqrt(qx * qx + qy * qy);
+            return ellipseDistance(a, b, qx, qy);
+        }
+        return std::max(qx - a, qy - b);
+    };
+    auto paint = [&](uchar* row, int from, int to) {
+        from = std::max(from, 0);
+        to = std::min(to, image.width() - 1);
+        if (grey) {
+            if (to >= from)
+                std::memset(row + from, red, size_t(to - from + 1));
+            return;
+        }
+        for (int x = from; x <= to; ++x) {
+            row[3 * x] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    };
+    for (int y = firstY; 2 * y <= mirrorY; ++y) {
+        const double qy = std::abs(y + 0.5 - cy) - (hy - b);
+        const int rows[2] = { y, mirrorY - y };
+        for (int x = firstX; 2 * x <= mirrorX; ++x) {
+            const double d = signedDistance(x, qy);
+            if (d >= halfPen)
+                continue;
+            // From here to the centre everything is lit (a fill, or a ring
+            // whose inside the row does not reach) or the inside begins.
+            int insideFrom = mirrorX - x + 1; // first pixel of the inner span
+            if (!fill) {
+                for (int k = x; 2 * k <= mirrorX; ++k) {
+                    if (signedDistance(k, qy) <= -halfPen) {
+                        insideFrom = k;
+                        break;
+                    }
+                }
+            }
+            for (int r = 0; r < (rows[0] == rows[1] ? 1 : 2); ++r) {
+                if (rows[r] < 0 || rows[r] >= image.height())
+                    continue;
+                uchar* row = image.scanLine(rows[r]);
+                if (insideFrom > mirrorX - x) {
+                    paint(row, x, mirrorX - x);
+                } else {
+                    paint(row, x, insideFrom - 1);
+                    paint(row, mirrorX - insideFrom + 1, mirrorX - x);
+                }
+            }
+            break;
+        }
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+// Our rasteriser for a rounded rectangle drawn the way a GDI RoundRect call
+// draws it with a solid pen centred on the outline. Corner ellipses are
+// `rounding` wide and high. penWidth 0 means a one-pixel pen with the inside
+// filled; otherwise only the ring of the pen's width is drawn. Drawn pixels
+// get the colour; the image is Format_BGR888, or Format_Grayscale8 which
+// takes the colour's red value.
+void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour);

@@ -1,0 +1,214 @@
+#include "FrameImageReference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace reference {
+
+namespace {
+
+int clampIndex(int low, int high, int value)
+{
+    if (value > high)
+        return high;
+    if (value < low)
+        return low;
+    return value;
+}
+
+int clampRound(int low, int high, double x)
+{
+    if (x >= high)
+        return high;
+    if (x < low)
+        return low;
+    return int(std::trunc(x));
+}
+
+
+
+// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
+// a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
+// it robust for flat ellipses.
+double ellipseDistance(double a, double b, double x, double y)
+{
+    if (a == b)
+        return std::hypot(x, y) - a;
+    const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
+    // The foot point of a point in the first quadrant lies in the first quadrant.
+    double lo = 0.0;
+    double hi = M_PI / 2;
+    auto slope = [&](double t) {
+        // Derivative of the squared distance to (a cos t, b sin t), up to a factor 2.
+        const double px = a * std::cos(t);
+        const double py = b * std::sin(t);
+        return (px - x) * -a * std::sin(t) + (py - y) * b * std::cos(t);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (slope(mid) < 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const double t = (lo + hi) / 2;
+    const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
+    return inside ? -d : d;
+}
+
+} // namespace
+
+// Every pixel tested on its own against the distance to the outline.
+void drawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    const bool fill = penWidth <= 0;
+    const int pen = fill ? 1 : penWidth;
+    // GDI runs the outline through pixel centres, which an odd pen keeps
+    // symmetric; an even pen's band is centred on pixel edges. So the outline
+    // of width 40, height 20, pen 4 lies on (4, 4)-(36, 16) in pixel-edge
+    // coordinates and lights columns 2..5 and 34..37.
+    const double inset = (pen % 2) ? 0.5 : 0.0;
+    const double x0 = left + inset;
+    const double x1 = std::max(x0, right - inset);
+    const double y0 = top + inset;
+    const double y1 = std::max(y0, bottom - inset);
+    const double cx = (x0 + x1) / 2;
+    const double cy = (y0 + y1) / 2;
+    const double hx = (x1 - x0) / 2;
+    const double hy = (y1 - y0) / 2;
+    double a = std::min(rounding / 2.0, hx);
+    double b = std::min(rounding / 2.0, hy);
+    if (a <= 0 || b <= 0)
+        a = b = 0; // a flat corner ellipse leaves a square corner
+    const double halfPen = pen / 2.0;
+
+    const int firstX = std::max(0, int(std::floor(x0 - halfPen)) - 1);
+    const int lastX = std::min(image.width() - 1, int(std::ceil(x1 + halfPen)) + 1);
+    const int firstY = std::max(0, int(std::floor(y0 - halfPen)) - 1);
+    const int lastY = std::min(image.height() - 1, int(std::ceil(y1 + halfPen)) + 1);
+    const uchar blue = qBlue(colour), green = qGreen(colour), red = qRed(colour);
+    for (int y = firstY; y <= lastY; ++y) {
+        uchar* row = image.scanLine(y);
+        const double qy = std::abs(y + 0.5 - cy) - (hy - b);
+        for (int x = firstX; x <= lastX; ++x) {
+            const double qx = std::abs(x + 0.5 - cx) - (hx - a);
+            double d; // signed distance to the outline, negative inside
+            if (qx > 0 && qy > 0)
+                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::hypot(qx, qy);
+            else
+                d = std::max(qx - a, qy - b);
+            const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
+            if (lit) {
+                row[3 * x] = blue;
+                row[3 * x + 1] = green;
+                row[3 * x + 2] = red;
+            }
+        }
+    }
+}
+
+void buildBlurKernel(Kernel& kernel, double radius, double largestValue, double step)
+{
+    for (int i = -100; i <= 100; ++i) {
+        double t = i / radius;
+        kernel.weights[i + 100] = float(std::exp(-t * t / 2));
+    }
+    double sum = 0;
+    for (int i = -100; i <= 100; ++i)
+        sum = sum + double(kernel.weights[i + 100]);
+    for (int i = -100; i <= 100; ++i)
+        kernel.weights[i + 100] = float(double(kernel.weights[i + 100]) / sum);
+
+    double threshold = step / (2 * largestValue);
+    int K = 100;
+    double tail = 0;
+    while (tail < threshold && K > 1) {
+        tail = tail + 2 * double(kernel.weights[K + 100]);
+        K = K - 1;
+    }
+    kernel.K = K;
+
+    sum = 0;
+    for (int i = -K; i <= K; ++i)
+        sum = sum + double(kernel.weights[i + 100]);
+    for (int i = -K; i <= K; ++i)
+        kernel.weights[i + 100] = float(double(kernel.weights[i + 100]) / sum);
+}
+
+void blurLine(uchar* line, int highIndex, const Kernel& kernel, uchar* scratch)
+{
+    for (int i = 0; i <= highIndex; ++i) {
+        double sums[3] = { 0, 0, 0 };
+        for (int j = -kernel.K; j <= kernel.K; ++j) {
+            double w = kernel.weight(j);
+            const uchar* pixel = line + 3 * clampIndex(0, highIndex, i - j);
+            for (int c = 0; c < 3; ++c)
+                sums[c] = sums[c] + double(pixel[c]) * w;
+        }
+        for (int c = 0; c < 3; ++c)
+            scratch[3 * i + c] = uchar(clampRound(0, 255, sums[c]));
+    }
+    for (int i = 0; i <= highIndex; ++i)
+        for (int c = 0; c < 3; ++c)
+            line[3 * i + c] = scratch[3 * i + c];
+}
+
+void gaussianBlur24(QImage& bitmap, double radius)
+{
+    Q_ASSERT(bitmap.format() == QImage::Format_BGR888);
+    Kernel kernel;
+    buildBlurKernel(kernel, radius, 255, 1);
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    std::vector<uchar> scratch(size_t(std::max(width, height)) * 3);
+    for (int y = 0; y < height; ++y)
+        blurLine(bitmap.scanLine(y), width - 1, kernel, scratch.data());
+    std::vector<uchar> column(size_t(height) * 3);
+    uchar* bits = bitmap.bits();
+    const qsizetype stride = bitmap.bytesPerLine();
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y)
+            for (int c = 0; c < 3; ++c)
+                column[3 * y + c] = bits[y * stride + 3 * x + c];
+        blurLine(column.data(), height - 1, kernel, scratch.data());
+        for (int y = 0; y < height; ++y)
+            for (int c = 0; c < 3; ++c)
+                bits[y * stride + 3 * x + c] = column[3 * y + c];
+    }
+}
+
+void drawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, int glyphPosition, int penWidth, int rounding, double blur)
+{
+    bitmap = QImage(width, height, QImage::Format_BGR888);
+    bitmap.fill(Qt::black);
+    int half = penWidth / 2;
+    if (glyphPosition == 0)
+        drawRoundRect(bitmap, 2 + half, 2 + half, width - glyphRoom - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+    else
+        drawRoundRect(bitmap, 2 + glyphRoom + half, 2 + half, width - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+    if (blur > 0)
+        gaussianBlur24(bitmap, blur);
+}
+
+QImage mergeMask(const QImage& mask, const QImage& bitmap)
+{
+    QImage result(bitmap.width(), bitmap.height(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            int a = mask.constScanLine(y)[3 * x + 2];
+            const uchar* c = bitmap.constScanLine(y) + 3 * x;
+            uchar* out = result.scanLine(y) + 4 * x;
+            for (int k = 0; k < 3; ++k)
+                out[k] = uchar(std::lround(c[k] * (a / 255.0)));
+            out[3] = uchar(a);
+        }
+    }
+    return result;
+}
+
+} // namespace reference
