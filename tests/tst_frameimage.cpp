@@ -91,6 +91,7 @@ private slots:
     void frameRectangle();
     void frameCornersAreRounded();
     void penWidthZeroFills();
+    void frameShapeMatchesPixelByPixel();
     void glyphToMask();
     void repeatedBuildsSeeLaterWrites();
     void blurRejects32Bit();
@@ -384,6 +385,26 @@ void TestFrameImage::penWidthZeroFills()
             const bool inside = QRect(QPoint(2, 2), QPoint(37, 17)).contains(x, y);
             QVERIFY(inside ? isWhite(mask, x, y) : isBlack(mask, x, y));
         }
+}
+
+void TestFrameImage::frameShapeMatchesPixelByPixel()
+{
+    // The span rasteriser against a test of every pixel on its own, over
+    // small and degenerate sizes, wide pens and corners larger than the frame.
+    std::mt19937 random(99);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int n = 0; n < 400; ++n) {
+        const int width = uniform(1, 90), height = uniform(1, 50);
+        const int room = uniform(0, 2) ? 0 : uniform(0, 30);
+        const int position = uniform(0, 1), pen = uniform(0, 14);
+        const int rounding = uniform(0, 1) ? uniform(0, 12) : uniform(0, 255);
+        QImage expected, actual;
+        reference::drawFrameMask(expected, width, height, room, position, pen, rounding, 0);
+        DrawFrameMask(actual, width, height, room, TGlyphPosition(position), pen, quint8(rounding), 0);
+        QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+            qPrintable(QStringLiteral("%1x%2 room %3 position %4 pen %5 rounding %6: %7")
+                           .arg(width).arg(height).arg(room).arg(position).arg(pen).arg(rounding).arg(firstDifference(actual, expected))));
+    }
 }
 
 void TestFrameImage::glyphToMask()

@@ -34,7 +34,7 @@ int clampRound(int low, int high, double x)
 double ellipseDistance(double a, double b, double x, double y)
 {
     if (a == b)
-        return std::hypot(x, y) - a;
+        return std::sqrt(x * x + y * y) - a;
     const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
     // The foot point of a point in the first quadrant lies in the first quadrant.
     double lo = 0.0;
@@ -99,7 +99,7 @@ void drawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
             const double qx = std::abs(x + 0.5 - cx) - (hx - a);
             double d; // signed distance to the outline, negative inside
             if (qx > 0 && qy > 0)
-                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::hypot(qx, qy);
+                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::sqrt(qx * qx + qy * qy);
             else
                 d = std::max(qx - a, qy - b);
             const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
