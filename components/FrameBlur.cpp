@@ -236,17 +236,23 @@ const WidenFn widen = pickWiden();
 // [first, end) spans: a change at pixel c (c differs from c - 1) touches the
 // windows of c - K to c + K - 1. Changes are found 16 bytes at a time and a
 // block's changes taken as a whole; a wider span only costs time.
-void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<int, int>>& spans)
+template <int C>
+void findBusySpansOf(const uchar* in, int n, int K, std::vector<std::pair<int, int>>& spans)
 {
     spans.clear();
     const int bytes = (n - 1) * C; // compare in[b + C] with in[b]
+    int spanFirst = 0, spanEnd = -1; // the open span; none while spanEnd < 0
     auto add = [&](int firstByte, int lastByte) {
         const int first = std::max(0, firstByte / C + 1 - K);
         const int end = std::min(n, lastByte / C + 1 + K);
-        if (!spans.empty() && first <= spans.back().second)
-            spans.back().second = std::max(spans.back().second, end);
-        else
-            spans.emplace_back(first, end);
+        if (first <= spanEnd) {
+            spanEnd = std::max(spanEnd, end);
+            return;
+        }
+        if (spanEnd >= 0)
+            spans.emplace_back(spanFirst, spanEnd);
+        spanFirst = first;
+        spanEnd = end;
     };
     int b = 0;
 #ifdef __SSE2__
@@ -261,6 +267,16 @@ void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<i
     for (; b < bytes; ++b)
         if (in[b + C] != in[b])
             add(b, b);
+    if (spanEnd >= 0)
+        spans.emplace_back(spanFirst, spanEnd);
+}
+
+void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<int, int>>& spans)
+{
+    if (C == 1)
+        findBusySpansOf<1>(in, n, K, spans);
+    else
+        findBusySpansOf<3>(in, n, K, spans);
 }
 
 // Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
