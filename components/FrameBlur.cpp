@@ -102,7 +102,8 @@ void widenScalar(const uchar* in, float* out, int count)
 
 #ifdef VEXA_X86
 // 16 outputs from c[0..15]; lanes outside `lanes` are not fixed up.
-__attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(const float* p, qsizetype s, const BlurPlan& plan, uchar* out, unsigned lanes)
+__attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(
+    const float* p, qsizetype s, const BlurPlan& plan, uchar* out, unsigned lanes)
 {
     const int K = plan.K;
     const __m256 slack = _mm256_set1_ps(plan.slack);
@@ -138,7 +139,8 @@ __attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(const float* p
 
 // Reads up to 15 values past the last output (and its taps): callers leave
 // that much room.
-__attribute__((target("avx2,fma"))) void convolveAvx2(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+__attribute__((target("avx2,fma"))) void convolveAvx2(
+    const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
     int q = 0;
     for (; q + 16 <= count; q += 16)
@@ -169,7 +171,8 @@ __attribute__((target("avx2"))) void widenAvx2(const uchar* in, float* out, int 
 // GCC 12's headers build some vectors from an undefined value on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(
+    const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
     const int K = plan.K;
     const __m512 slack = _mm512_set1_ps(plan.slack);
@@ -191,7 +194,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const f
         const __m512i low1 = _mm512_cvttps_epi32(_mm512_sub_ps(a1, slack));
         const __m512i high0 = _mm512_cvttps_epi32(_mm512_add_ps(a0, slack));
         const __m512i high1 = _mm512_cvttps_epi32(_mm512_add_ps(a1, slack));
-        const quint32 sure = quint32(_mm512_cmpeq_epi32_mask(low0, high0)) | quint32(_mm512_cmpeq_epi32_mask(low1, high1)) << 16;
+        const quint32 sure
+            = quint32(_mm512_cmpeq_epi32_mask(low0, high0)) | quint32(_mm512_cmpeq_epi32_mask(low1, high1)) << 16;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm512_cvtepi32_epi8(_mm512_min_epi32(low0, limit)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 16), _mm512_cvtepi32_epi8(_mm512_min_epi32(low1, limit)));
         if (sure != 0xFFFFFFFFu) {
@@ -236,8 +240,7 @@ const WidenFn widen = pickWiden();
 // [first, end) spans: a change at pixel c (c differs from c - 1) touches the
 // windows of c - K to c + K - 1. Changes are found 16 bytes at a time and a
 // block's changes taken as a whole; a wider span only costs time.
-template <int C>
-void findBusySpansOf(const uchar* in, int n, int K, std::vector<std::pair<int, int>>& spans)
+template <int C> void findBusySpansOf(const uchar* in, int n, int K, std::vector<std::pair<int, int>>& spans)
 {
     spans.clear();
     const int bytes = (n - 1) * C; // compare in[b + C] with in[b]
@@ -283,7 +286,8 @@ void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<i
 // Identical lines give identical lines; a window of one repeated pixel takes
 // its result from the table, so only the windows within K of a change in the
 // line need the full sum.
-void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int pixels, int C, const BlurPlan& plan)
+void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int pixels, int C,
+    const BlurPlan& plan)
 {
     const int K = plan.K;
     const int n = pixels;
@@ -337,7 +341,8 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
 
 // Vertical pass: output rows side by side, in strips of columns so that the
 // widened values of a strip stay in cache.
-void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int values, const BlurPlan& plan)
+void blurColumns(
+    const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int values, const BlurPlan& plan)
 {
     const int K = plan.K;
     constexpr int Strip = 128;
@@ -345,7 +350,8 @@ void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype ds
     nextChange[rows] = rows;
     nextChange[rows - 1] = rows;
     for (int y = rows - 2; y >= 0; --y)
-        nextChange[y] = std::memcmp(src + (y + 1) * srcStride, src + y * srcStride, values) != 0 ? y + 1 : nextChange[y + 1];
+        nextChange[y]
+            = std::memcmp(src + (y + 1) * srcStride, src + y * srcStride, values) != 0 ? y + 1 : nextChange[y + 1];
     std::vector<bool> uniform(rows);
     bool anyFull = false;
     for (int y = 0; y < rows; ++y) {
@@ -523,7 +529,8 @@ __attribute__((target("ssse3"))) void greyToBgrSsse3(const uchar* grey, uchar* b
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
         auto* p = reinterpret_cast<__m128i*>(bgr + 3 * x);
         for (int k = 0; k < 3; ++k)
-            _mm_storeu_si128(p + k, _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(masks.spread[k]))));
+            _mm_storeu_si128(
+                p + k, _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(masks.spread[k]))));
     }
     for (; x < width; ++x)
         bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
@@ -583,7 +590,8 @@ void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int wi
     for (int x = 0; x < width; ++x) {
         const int a = mask[3 * x + 2];
         const uchar* c = colour + 3 * x;
-        out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16 | quint32(a) << 24;
+        out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16
+            | quint32(a) << 24;
     }
 }
 

@@ -134,7 +134,8 @@ void TestFrameImage::kernelWeightsRadius3()
 {
     TBlurKernel kernel;
     BuildBlurKernel(kernel, 3, 255, 1);
-    const double expected[] = { 0.1335712, 0.1263530, 0.1069555, 0.0810150, 0.0549128, 0.0333063, 0.0180769, 0.0087794, 0.0038155 };
+    const double expected[]
+        = { 0.1335712, 0.1263530, 0.1069555, 0.0810150, 0.0549128, 0.0333063, 0.0180769, 0.0087794, 0.0038155 };
     for (int j = 0; j <= 8; ++j)
         QVERIFY2(std::abs(kernel.weight(j) - expected[j]) < 5e-7, qPrintable(QString::number(j)));
 }
@@ -356,7 +357,8 @@ void TestFrameImage::frameRectangle()
                 continue;
             const bool ring = outer.contains(x, y) && !inner.contains(x, y);
             // Hard edges without blur: only white and black.
-            QVERIFY2(ring ? isWhite(mask, x, y) : isBlack(mask, x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            QVERIFY2(
+                ring ? isWhite(mask, x, y) : isBlack(mask, x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
     }
 }
@@ -403,7 +405,13 @@ void TestFrameImage::frameShapeMatchesPixelByPixel()
         DrawFrameMask(actual, width, height, room, TGlyphPosition(position), pen, quint8(rounding), 0);
         QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
             qPrintable(QStringLiteral("%1x%2 room %3 position %4 pen %5 rounding %6: %7")
-                           .arg(width).arg(height).arg(room).arg(position).arg(pen).arg(rounding).arg(firstDifference(actual, expected))));
+                           .arg(width)
+                           .arg(height)
+                           .arg(room)
+                           .arg(position)
+                           .arg(pen)
+                           .arg(rounding)
+                           .arg(firstDifference(actual, expected))));
     }
 }
 
@@ -503,14 +511,16 @@ void TestFrameImage::fastMatchesReference()
         QSize size = n < 5 ? fixed[n] : QSize(uniform(1, uniform(1, 800)), uniform(1, uniform(1, 240)));
         const double radius = uniform(1, 9);
         const int pen = uniform(0, 14);
-        const QString what = QStringLiteral("%1x%2 radius %3 pen %4").arg(size.width()).arg(size.height()).arg(radius).arg(pen);
+        const QString what
+            = QStringLiteral("%1x%2 radius %3 pen %4").arg(size.width()).arg(size.height()).arg(radius).arg(pen);
         QImage expected, actual;
         if (kind == 0) {
             const int room = uniform(0, 3) == 0 ? uniform(0, 40) : 0;
             const int position = uniform(0, 1);
             const int rounding = uniform(0, 3) == 0 ? uniform(0, 255) : uniform(0, 12);
             reference::drawFrameMask(expected, size.width(), size.height(), room, position, pen, rounding, radius);
-            DrawFrameMask(actual, size.width(), size.height(), room, TGlyphPosition(position), pen, quint8(rounding), radius);
+            DrawFrameMask(
+                actual, size.width(), size.height(), room, TGlyphPosition(position), pen, quint8(rounding), radius);
         } else {
             expected = QImage(size, QImage::Format_BGR888);
             int blockValue = 0;
@@ -540,7 +550,8 @@ void TestFrameImage::fastMatchesReference()
             reference::gaussianBlur24(expected, radius);
             GaussianBlur24(actual, radius);
         }
-        QVERIFY2(pixelBytes(actual) == pixelBytes(expected), qPrintable(what + QLatin1String(": ") + firstDifference(actual, expected)));
+        QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+            qPrintable(what + QLatin1String(": ") + firstDifference(actual, expected)));
 
         // The merge with a random colour on top of the blurred mask.
         // A frame's colour image is one colour save for a glyph; try both.
@@ -554,7 +565,8 @@ void TestFrameImage::fastMatchesReference()
         TAlphaMask alpha;
         alpha.MergeMask(actual, colour);
         const QImage merged = reference::mergeMask(expected, colour);
-        QVERIFY2(pixelBytes(alpha.image()) == pixelBytes(merged), qPrintable(what + QLatin1String(" merge: ") + firstDifference(alpha.image(), merged)));
+        QVERIFY2(pixelBytes(alpha.image()) == pixelBytes(merged),
+            qPrintable(what + QLatin1String(" merge: ") + firstDifference(alpha.image(), merged)));
     }
 }
 
