@@ -550,11 +550,22 @@ inline __attribute__((target("ssse3"))) __m128i premultiply16(__m128i c, __m128i
 
 __attribute__((target("ssse3"))) void mergeRowSsse3(const uchar* mask, const uchar* colour, quint32* out, int width)
 {
+    // In a row of one colour, a run of one alpha repeats the pixel before it:
+    // a frame's long sides are such runs.
+    const bool oneColour = width > 1 && std::memcmp(colour, colour + 3, size_t(width - 1) * 3) == 0;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const auto* m = reinterpret_cast<const __m128i*>(mask + 3 * x);
         const auto* c = reinterpret_cast<const __m128i*>(colour + 3 * x);
         const __m128i a = gatherChannel(_mm_loadu_si128(m), _mm_loadu_si128(m + 1), _mm_loadu_si128(m + 2), 2);
+        if (oneColour && x > 0
+            && _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(char(mask[3 * x - 1])))) == 0xFFFF) {
+            const __m128i pixel = _mm_set1_epi32(int(out[x - 1]));
+            auto* o = reinterpret_cast<__m128i*>(out + x);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(o + k, pixel);
+            continue;
+        }
         const __m128i c0 = _mm_loadu_si128(c), c1 = _mm_loadu_si128(c + 1), c2 = _mm_loadu_si128(c + 2);
         const __m128i b = premultiply16(gatherChannel(c0, c1, c2, 0), a);
         const __m128i g = premultiply16(gatherChannel(c0, c1, c2, 1), a);
