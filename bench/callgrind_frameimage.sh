@@ -9,13 +9,23 @@ bench=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-count() { # function pattern, benchmark name, iterations
+total() { # function pattern, benchmark name, iterations
     VEXA_BENCH_ITERATIONS=$3 valgrind --tool=callgrind --callgrind-out-file="$work/out" \
-        --toggle-collect="*$1*" "$bench" --benchmark_filter="^$2\$" > /dev/null 2>&1
-    callgrind_annotate "$work/out" 2> /dev/null | awk -v n="$3" '
+        --toggle-collect="*$1*" "$bench" --benchmark_filter="^$2/iterations:" > /dev/null 2>&1
+    callgrind_annotate "$work/out" 2> /dev/null | awk '
         /PROGRAM TOTALS/ { gsub(",", "", $1); total = $1 }
         /__mem(cpy|move)/ { gsub(",", "", $1); copy += $1 }
-        END { printf "%.0f", (total - copy) / n }'
+        END { printf "%.0f", total - copy }'
+}
+
+# Steady state: the first iteration builds the kernel and fills the caches,
+# so take the difference between n + 1 iterations and one.
+count() { # function pattern, benchmark name, n
+    if [ "$3" -eq 1 ]; then
+        total "$1" "$2" 1
+    else
+        echo $((($(total "$1" "$2" $(($3 + 1))) - $(total "$1" "$2" 1)) / $3))
+    fi
 }
 
 printf '%-28s %12s %12s %12s %12s %12s\n' case reference ours cached "cv 1ch" "cv 3ch"

@@ -80,11 +80,14 @@ std::shared_ptr<const BlurPlan> planFor(double radius)
 using ConvolveFn = void (*)(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out);
 using WidenFn = void (*)(const uchar* in, float* out, int count);
 
+// The exact sum, term by term in the order of the plain blur, so that even a
+// kernel whose sums are not exact in doubles (radii well below 1) gives the
+// same byte.
 inline uchar exactAt(const float* c, qsizetype s, const BlurPlan& plan)
 {
-    double sum = plan.w[0] * double(c[0]);
-    for (int j = 1; j <= plan.K; ++j)
-        sum += plan.w[j] * (double(c[-j * s]) + double(c[j * s]));
+    double sum = 0;
+    for (int j = -plan.K; j <= plan.K; ++j)
+        sum += double(c[-j * s]) * plan.w[std::abs(j)];
     return sum >= 255 ? 255 : uchar(int(sum));
 }
 

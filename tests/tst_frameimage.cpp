@@ -497,6 +497,7 @@ void TestFrameImage::fastMatchesReference_data()
     QTest::newRow("random grey") << 2;
     QTest::newRow("blocks") << 3;
     QTest::newRow("two levels") << 4;
+    QTest::newRow("fractional radii") << 5;
 }
 
 void TestFrameImage::fastMatchesReference()
@@ -509,7 +510,7 @@ void TestFrameImage::fastMatchesReference()
     const int cases = kind == 0 ? 40 : 14;
     for (int n = 0; n < cases; ++n) {
         QSize size = n < 5 ? fixed[n] : QSize(uniform(1, uniform(1, 800)), uniform(1, uniform(1, 240)));
-        const double radius = uniform(1, 9);
+        const double radius = kind == 5 ? std::uniform_real_distribution<double>(0.2, 12)(random) : uniform(1, 9);
         const int pen = uniform(0, 14);
         const QString what
             = QStringLiteral("%1x%2 radius %3 pen %4").arg(size.width()).arg(size.height()).arg(radius).arg(pen);
@@ -538,7 +539,7 @@ void TestFrameImage::fastMatchesReference()
                         if (x == 0 || uniform(0, 40) == 0)
                             blockValue = uniform(0, 255);
                         v = blockValue;
-                    } else if (kind == 4) {
+                    } else if (kind == 4 || kind == 5) {
                         v = uniform(0, 1) ? 255 : 0;
                     }
                     row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uchar(v);
