@@ -311,6 +311,7 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             for (int c = 0; c < C; ++c)
                 out[k * C + c] = value[c];
     };
+    bool wholeLines = false;
     for (int r = 0; r < rows; ++r) {
         const uchar* in = src + r * srcStride;
         uchar* out = dst + r * dstStride;
@@ -318,7 +319,15 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             std::memcpy(out, out - dstStride, size_t(n) * C);
             continue;
         }
-        findBusySpans(in, n, C, K, spans);
+        // Noise tends to go on: after a line that was busy from end to end,
+        // take the next ones whole without searching, looking again every 8
+        // lines. The full sum is exact on a uniform window too.
+        if (wholeLines && r % 8 != 0) {
+            spans.assign(1, { 0, n });
+        } else {
+            findBusySpans(in, n, C, K, spans);
+            wholeLines = spans.size() == 1 && spans[0].first == 0 && spans[0].second == n;
+        }
         int i = 0; // outputs before i are written
         for (const auto& [start, end] : spans) {
             fillUniform(in, out, i, start);
