@@ -5,9 +5,8 @@
 #include "FrameImageReference.h"
 #include "RoundRect.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QImage>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -180,18 +179,21 @@ public:
     static double multiplier(benchmark::TimeUnit unit)
     {
         switch (unit) {
-        case benchmark::kSecond: return 1e6;
-        case benchmark::kMillisecond: return 1e3;
-        case benchmark::kMicrosecond: return 1;
-        default: return 1e-3;
+        case benchmark::kSecond:
+            return 1e6;
+        case benchmark::kMillisecond:
+            return 1e3;
+        case benchmark::kMicrosecond:
+            return 1;
+        default:
+            return 1e-3;
         }
     }
     std::map<std::string, double> times; // microseconds
 };
 
 // VEXA_BENCH_ITERATIONS fixes the iteration count, for runs under callgrind.
-template <class... Args>
-void add(const std::string& name, Args&&... args)
+template <class... Args> void add(const std::string& name, Args&&... args)
 {
     auto* bench = benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
     bench->Unit(benchmark::kMicrosecond);
@@ -237,8 +239,8 @@ void printTable(const std::map<std::string, double>& times)
         return it == times.end() ? 0.0 : it->second;
     };
     auto ratio = [](double slow, double fast) { return fast > 0 && slow > 0 ? slow / fast : 0.0; };
-    std::printf("\n%-30s %11s %9s %9s %9s %9s %9s %8s %8s %8s\n", "case (times in us)", "reference", "ours", "cached", "cv 1ch", "cv 3ch",
-        "ref/ours", "ref/cach", "cv1/ours", "cv3/ours");
+    std::printf("\n%-30s %11s %9s %9s %9s %9s %9s %8s %8s %8s\n", "case (times in us)", "reference", "ours", "cached",
+        "cv 1ch", "cv 3ch", "ref/ours", "ref/cach", "cv1/ours", "cv3/ours");
     std::vector<std::string> bases;
     for (const auto& [name, time] : times) {
         const std::string base = name.substr(0, name.rfind('/'));
@@ -248,8 +250,8 @@ void printTable(const std::map<std::string, double>& times)
     for (const std::string& base : bases) {
         const double ref = find(base + "/ref"), ours = find(base + "/ours"), cached = find(base + "/cached");
         const double cv1 = find(base + "/cv1"), cv3 = find(base + "/cv3");
-        std::printf("%-30s %11.1f %9.2f %9.2f %9.2f %9.2f %9.1f %8.0f %8.2f %8.2f\n", base.c_str(), ref, ours, cached, cv1, cv3, ratio(ref, ours),
-            ratio(ref, cached), ratio(cv1, ours), ratio(cv3, ours));
+        std::printf("%-30s %11.1f %9.2f %9.2f %9.2f %9.2f %9.1f %8.0f %8.2f %8.2f\n", base.c_str(), ref, ours, cached,
+            cv1, cv3, ratio(ref, ours), ratio(ref, cached), ratio(cv1, ours), ratio(cv3, ours));
     }
 }
 

@@ -80,11 +80,14 @@ std::shared_ptr<const BlurPlan> planFor(double radius)
 using ConvolveFn = void (*)(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out);
 using WidenFn = void (*)(const uchar* in, float* out, int count);
 
+// The exact sum, term by term in the order of the plain blur, so that even a
+// kernel whose sums are not exact in doubles (radii well below 1) gives the
+// same byte.
 inline uchar exactAt(const float* c, qsizetype s, const BlurPlan& plan)
 {
-    double sum = plan.w[0] * double(c[0]);
-    for (int j = 1; j <= plan.K; ++j)
-        sum += plan.w[j] * (double(c[-j * s]) + double(c[j * s]));
+    double sum = 0;
+    for (int j = -plan.K; j <= plan.K; ++j)
+        sum += double(c[-j * s]) * plan.w[std::abs(j)];
     return sum >= 255 ? 255 : uchar(int(sum));
 }
 
@@ -102,7 +105,8 @@ void widenScalar(const uchar* in, float* out, int count)
 
 #ifdef VEXA_X86
 // 16 outputs from c[0..15]; lanes outside `lanes` are not fixed up.
-__attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(const float* p, qsizetype s, const BlurPlan& plan, uchar* out, unsigned lanes)
+__attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(
+    const float* p, qsizetype s, const BlurPlan& plan, uchar* out, unsigned lanes)
 {
     const int K = plan.K;
     const __m256 slack = _mm256_set1_ps(plan.slack);
@@ -138,7 +142,8 @@ __attribute__((target("avx2,fma"))) inline void convolveBlockAvx2(const float* p
 
 // Reads up to 15 values past the last output (and its taps): callers leave
 // that much room.
-__attribute__((target("avx2,fma"))) void convolveAvx2(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+__attribute__((target("avx2,fma"))) void convolveAvx2(
+    const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
     int q = 0;
     for (; q + 16 <= count; q += 16)
@@ -169,7 +174,8 @@ __attribute__((target("avx2"))) void widenAvx2(const uchar* in, float* out, int 
 // GCC 12's headers build some vectors from an undefined value on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(
+    const float* c, qsizetype s, int count, const BlurPlan& plan, uchar* out)
 {
     const int K = plan.K;
     const __m512 slack = _mm512_set1_ps(plan.slack);
@@ -191,7 +197,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(const f
         const __m512i low1 = _mm512_cvttps_epi32(_mm512_sub_ps(a1, slack));
         const __m512i high0 = _mm512_cvttps_epi32(_mm512_add_ps(a0, slack));
         const __m512i high1 = _mm512_cvttps_epi32(_mm512_add_ps(a1, slack));
-        const quint32 sure = quint32(_mm512_cmpeq_epi32_mask(low0, high0)) | quint32(_mm512_cmpeq_epi32_mask(low1, high1)) << 16;
+        const quint32 sure
+            = quint32(_mm512_cmpeq_epi32_mask(low0, high0)) | quint32(_mm512_cmpeq_epi32_mask(low1, high1)) << 16;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm512_cvtepi32_epi8(_mm512_min_epi32(low0, limit)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 16), _mm512_cvtepi32_epi8(_mm512_min_epi32(low1, limit)));
         if (sure != 0xFFFFFFFFu) {
@@ -236,17 +243,22 @@ const WidenFn widen = pickWiden();
 // [first, end) spans: a change at pixel c (c differs from c - 1) touches the
 // windows of c - K to c + K - 1. Changes are found 16 bytes at a time and a
 // block's changes taken as a whole; a wider span only costs time.
-void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<int, int>>& spans)
+template <int C> void findBusySpansOf(const uchar* in, int n, int K, std::vector<std::pair<int, int>>& spans)
 {
     spans.clear();
     const int bytes = (n - 1) * C; // compare in[b + C] with in[b]
+    int spanFirst = 0, spanEnd = -1; // the open span; none while spanEnd < 0
     auto add = [&](int firstByte, int lastByte) {
         const int first = std::max(0, firstByte / C + 1 - K);
         const int end = std::min(n, lastByte / C + 1 + K);
-        if (!spans.empty() && first <= spans.back().second)
-            spans.back().second = std::max(spans.back().second, end);
-        else
-            spans.emplace_back(first, end);
+        if (first <= spanEnd) {
+            spanEnd = std::max(spanEnd, end);
+            return;
+        }
+        if (spanEnd >= 0)
+            spans.emplace_back(spanFirst, spanEnd);
+        spanFirst = first;
+        spanEnd = end;
     };
     int b = 0;
 #ifdef __SSE2__
@@ -261,13 +273,24 @@ void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<i
     for (; b < bytes; ++b)
         if (in[b + C] != in[b])
             add(b, b);
+    if (spanEnd >= 0)
+        spans.emplace_back(spanFirst, spanEnd);
+}
+
+void findBusySpans(const uchar* in, int n, int C, int K, std::vector<std::pair<int, int>>& spans)
+{
+    if (C == 1)
+        findBusySpansOf<1>(in, n, K, spans);
+    else
+        findBusySpansOf<3>(in, n, K, spans);
 }
 
 // Blurs `rows` lines of `pixels` pixels of C bytes each, along the line.
 // Identical lines give identical lines; a window of one repeated pixel takes
 // its result from the table, so only the windows within K of a change in the
 // line need the full sum.
-void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int pixels, int C, const BlurPlan& plan)
+void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int pixels, int C,
+    const BlurPlan& plan)
 {
     const int K = plan.K;
     const int n = pixels;
@@ -288,6 +311,7 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             for (int c = 0; c < C; ++c)
                 out[k * C + c] = value[c];
     };
+    bool wholeLines = false;
     for (int r = 0; r < rows; ++r) {
         const uchar* in = src + r * srcStride;
         uchar* out = dst + r * dstStride;
@@ -295,7 +319,15 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             std::memcpy(out, out - dstStride, size_t(n) * C);
             continue;
         }
-        findBusySpans(in, n, C, K, spans);
+        // Noise tends to go on: after a line that was busy from end to end,
+        // take the next ones whole without searching, looking again every 8
+        // lines. The full sum is exact on a uniform window too.
+        if (wholeLines && r % 8 != 0) {
+            spans.assign(1, { 0, n });
+        } else {
+            findBusySpans(in, n, C, K, spans);
+            wholeLines = spans.size() == 1 && spans[0].first == 0 && spans[0].second == n;
+        }
         int i = 0; // outputs before i are written
         for (const auto& [start, end] : spans) {
             fillUniform(in, out, i, start);
@@ -321,7 +353,8 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
 
 // Vertical pass: output rows side by side, in strips of columns so that the
 // widened values of a strip stay in cache.
-void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int values, const BlurPlan& plan)
+void blurColumns(
+    const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows, int values, const BlurPlan& plan)
 {
     const int K = plan.K;
     constexpr int Strip = 128;
@@ -329,7 +362,8 @@ void blurColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype ds
     nextChange[rows] = rows;
     nextChange[rows - 1] = rows;
     for (int y = rows - 2; y >= 0; --y)
-        nextChange[y] = std::memcmp(src + (y + 1) * srcStride, src + y * srcStride, values) != 0 ? y + 1 : nextChange[y + 1];
+        nextChange[y]
+            = std::memcmp(src + (y + 1) * srcStride, src + y * srcStride, values) != 0 ? y + 1 : nextChange[y + 1];
     std::vector<bool> uniform(rows);
     bool anyFull = false;
     for (int y = 0; y < rows; ++y) {
@@ -507,7 +541,8 @@ __attribute__((target("ssse3"))) void greyToBgrSsse3(const uchar* grey, uchar* b
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + x));
         auto* p = reinterpret_cast<__m128i*>(bgr + 3 * x);
         for (int k = 0; k < 3; ++k)
-            _mm_storeu_si128(p + k, _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(masks.spread[k]))));
+            _mm_storeu_si128(
+                p + k, _mm_shuffle_epi8(g, _mm_load_si128(reinterpret_cast<const __m128i*>(masks.spread[k]))));
     }
     for (; x < width; ++x)
         bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
@@ -527,11 +562,22 @@ inline __attribute__((target("ssse3"))) __m128i premultiply16(__m128i c, __m128i
 
 __attribute__((target("ssse3"))) void mergeRowSsse3(const uchar* mask, const uchar* colour, quint32* out, int width)
 {
+    // In a row of one colour, a run of one alpha repeats the pixel before it:
+    // a frame's long sides are such runs.
+    const bool oneColour = width > 1 && std::memcmp(colour, colour + 3, size_t(width - 1) * 3) == 0;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const auto* m = reinterpret_cast<const __m128i*>(mask + 3 * x);
         const auto* c = reinterpret_cast<const __m128i*>(colour + 3 * x);
         const __m128i a = gatherChannel(_mm_loadu_si128(m), _mm_loadu_si128(m + 1), _mm_loadu_si128(m + 2), 2);
+        if (oneColour && x > 0
+            && _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(char(mask[3 * x - 1])))) == 0xFFFF) {
+            const __m128i pixel = _mm_set1_epi32(int(out[x - 1]));
+            auto* o = reinterpret_cast<__m128i*>(out + x);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(o + k, pixel);
+            continue;
+        }
         const __m128i c0 = _mm_loadu_si128(c), c1 = _mm_loadu_si128(c + 1), c2 = _mm_loadu_si128(c + 2);
         const __m128i b = premultiply16(gatherChannel(c0, c1, c2, 0), a);
         const __m128i g = premultiply16(gatherChannel(c0, c1, c2, 1), a);
@@ -567,7 +613,8 @@ void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int wi
     for (int x = 0; x < width; ++x) {
         const int a = mask[3 * x + 2];
         const uchar* c = colour + 3 * x;
-        out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16 | quint32(a) << 24;
+        out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16
+            | quint32(a) << 24;
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include <QtGlobal>
 
-// The fast blur behind GaussianBlur24. It gives the very bytes of the plain
-// two-pass blur: every product of a single-precision weight and a byte, and
-// every partial sum of a trimmed kernel, is exact in a double, so the order of
-// the additions cannot change a result.
+// The fast blur behind GaussianBlur24 and DrawFrameMask. It gives the very
+// bytes of the plain two-pass blur: every byte is the truncated double sum of
+// the plain loop, found in float lanes and summed again in doubles wherever
+// the float sum lies too close to a whole number to decide it.
+void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius);
 // The same blur of a one-byte-per-pixel plane, as one channel of a grey image.
 void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius);
-void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius);
 
 // Row helpers shared with the merge and the frame mask.
 void GreyToBgr888(const uchar* grey, uchar* bgr, int width);

@@ -30,10 +30,7 @@ void TAlphaMask::Assign(const TAlphaMask& source)
         std::memcpy(m_image.scanLine(y), source.m_image.constScanLine(y), size_t(bytes));
 }
 
-void TAlphaMask::Assign(const QImage& source)
-{
-    m_image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
+void TAlphaMask::Assign(const QImage& source) { m_image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 
 namespace {
 
@@ -44,7 +41,10 @@ struct MergeKey {
     qint64 mask = 0;
     QSize size;
     quint32 colour = 0;
-    bool operator==(const MergeKey& other) const { return mask == other.mask && size == other.size && colour == other.colour; }
+    bool operator==(const MergeKey& other) const
+    {
+        return mask == other.mask && size == other.size && colour == other.colour;
+    }
 };
 
 struct MergeCache {
@@ -98,7 +98,8 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
             }
         }
     }
-    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied || !m_image.isDetached())
+    if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied
+        || !m_image.isDetached())
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         const uchar* m = mask.constScanLine(y);
@@ -200,8 +201,9 @@ struct FrameKey {
     double blur;
     bool operator==(const FrameKey& other) const
     {
-        return width == other.width && height == other.height && glyphRoom == other.glyphRoom && glyphPosition == other.glyphPosition
-            && penWidth == other.penWidth && rounding == other.rounding && std::memcmp(&blur, &other.blur, sizeof blur) == 0;
+        return width == other.width && height == other.height && glyphRoom == other.glyphRoom
+            && glyphPosition == other.glyphPosition && penWidth == other.penWidth && rounding == other.rounding
+            && std::memcmp(&blur, &other.blur, sizeof blur) == 0;
     }
 };
 
@@ -223,7 +225,8 @@ FrameCache& frameCache()
 
 } // namespace
 
-void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphPosition glyphPosition, int penWidth, quint8 rounding, double blur)
+void DrawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, TGlyphPosition glyphPosition, int penWidth,
+    quint8 rounding, double blur)
 {
     const FrameKey key { width, height, glyphRoom, int(glyphPosition), penWidth, rounding, blur };
     FrameCache& cache = frameCache();

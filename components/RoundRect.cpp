@@ -12,7 +12,7 @@ namespace {
 double ellipseDistance(double a, double b, double x, double y)
 {
     if (a == b)
-        return std::hypot(x, y) - a;
+        return std::sqrt(x * x + y * y) - a;
     const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
     // The foot point of a point in the first quadrant lies in the first quadrant.
     double lo = 0.0;
@@ -107,7 +107,8 @@ void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
             // From here to the centre everything is lit (a fill, or a ring
             // whose inside the row does not reach) or the inside begins.
             int insideFrom = mirrorX - x + 1; // first pixel of the inner span
-            if (!fill) {
+            // The middle pixel tells whether the row reaches the inside at all.
+            if (!fill && signedDistance(mirrorX / 2, qy) <= -halfPen) {
                 for (int k = x; 2 * k <= mirrorX; ++k) {
                     if (signedDistance(k, qy) <= -halfPen) {
                         insideFrom = k;

@@ -91,6 +91,7 @@ private slots:
     void frameRectangle();
     void frameCornersAreRounded();
     void penWidthZeroFills();
+    void frameShapeMatchesPixelByPixel();
     void glyphToMask();
     void repeatedBuildsSeeLaterWrites();
     void blurRejects32Bit();
@@ -133,7 +134,8 @@ void TestFrameImage::kernelWeightsRadius3()
 {
     TBlurKernel kernel;
     BuildBlurKernel(kernel, 3, 255, 1);
-    const double expected[] = { 0.1335712, 0.1263530, 0.1069555, 0.0810150, 0.0549128, 0.0333063, 0.0180769, 0.0087794, 0.0038155 };
+    const double expected[]
+        = { 0.1335712, 0.1263530, 0.1069555, 0.0810150, 0.0549128, 0.0333063, 0.0180769, 0.0087794, 0.0038155 };
     for (int j = 0; j <= 8; ++j)
         QVERIFY2(std::abs(kernel.weight(j) - expected[j]) < 5e-7, qPrintable(QString::number(j)));
 }
@@ -355,7 +357,8 @@ void TestFrameImage::frameRectangle()
                 continue;
             const bool ring = outer.contains(x, y) && !inner.contains(x, y);
             // Hard edges without blur: only white and black.
-            QVERIFY2(ring ? isWhite(mask, x, y) : isBlack(mask, x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            QVERIFY2(
+                ring ? isWhite(mask, x, y) : isBlack(mask, x, y), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
         }
     }
 }
@@ -384,6 +387,32 @@ void TestFrameImage::penWidthZeroFills()
             const bool inside = QRect(QPoint(2, 2), QPoint(37, 17)).contains(x, y);
             QVERIFY(inside ? isWhite(mask, x, y) : isBlack(mask, x, y));
         }
+}
+
+void TestFrameImage::frameShapeMatchesPixelByPixel()
+{
+    // The span rasteriser against a test of every pixel on its own, over
+    // small and degenerate sizes, wide pens and corners larger than the frame.
+    std::mt19937 random(99);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int n = 0; n < 400; ++n) {
+        const int width = uniform(1, 90), height = uniform(1, 50);
+        const int room = uniform(0, 2) ? 0 : uniform(0, 30);
+        const int position = uniform(0, 1), pen = uniform(0, 14);
+        const int rounding = uniform(0, 1) ? uniform(0, 12) : uniform(0, 255);
+        QImage expected, actual;
+        reference::drawFrameMask(expected, width, height, room, position, pen, rounding, 0);
+        DrawFrameMask(actual, width, height, room, TGlyphPosition(position), pen, quint8(rounding), 0);
+        QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+            qPrintable(QStringLiteral("%1x%2 room %3 position %4 pen %5 rounding %6: %7")
+                           .arg(width)
+                           .arg(height)
+                           .arg(room)
+                           .arg(position)
+                           .arg(pen)
+                           .arg(rounding)
+                           .arg(firstDifference(actual, expected))));
+    }
 }
 
 void TestFrameImage::glyphToMask()
@@ -468,6 +497,7 @@ void TestFrameImage::fastMatchesReference_data()
     QTest::newRow("random grey") << 2;
     QTest::newRow("blocks") << 3;
     QTest::newRow("two levels") << 4;
+    QTest::newRow("fractional radii") << 5;
 }
 
 void TestFrameImage::fastMatchesReference()
@@ -480,16 +510,18 @@ void TestFrameImage::fastMatchesReference()
     const int cases = kind == 0 ? 40 : 14;
     for (int n = 0; n < cases; ++n) {
         QSize size = n < 5 ? fixed[n] : QSize(uniform(1, uniform(1, 800)), uniform(1, uniform(1, 240)));
-        const double radius = uniform(1, 9);
+        const double radius = kind == 5 ? std::uniform_real_distribution<double>(0.2, 12)(random) : uniform(1, 9);
         const int pen = uniform(0, 14);
-        const QString what = QStringLiteral("%1x%2 radius %3 pen %4").arg(size.width()).arg(size.height()).arg(radius).arg(pen);
+        const QString what
+            = QStringLiteral("%1x%2 radius %3 pen %4").arg(size.width()).arg(size.height()).arg(radius).arg(pen);
         QImage expected, actual;
         if (kind == 0) {
             const int room = uniform(0, 3) == 0 ? uniform(0, 40) : 0;
             const int position = uniform(0, 1);
             const int rounding = uniform(0, 3) == 0 ? uniform(0, 255) : uniform(0, 12);
             reference::drawFrameMask(expected, size.width(), size.height(), room, position, pen, rounding, radius);
-            DrawFrameMask(actual, size.width(), size.height(), room, TGlyphPosition(position), pen, quint8(rounding), radius);
+            DrawFrameMask(
+                actual, size.width(), size.height(), room, TGlyphPosition(position), pen, quint8(rounding), radius);
         } else {
             expected = QImage(size, QImage::Format_BGR888);
             int blockValue = 0;
@@ -507,7 +539,7 @@ void TestFrameImage::fastMatchesReference()
                         if (x == 0 || uniform(0, 40) == 0)
                             blockValue = uniform(0, 255);
                         v = blockValue;
-                    } else if (kind == 4) {
+                    } else if (kind == 4 || kind == 5) {
                         v = uniform(0, 1) ? 255 : 0;
                     }
                     row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uchar(v);
@@ -519,7 +551,8 @@ void TestFrameImage::fastMatchesReference()
             reference::gaussianBlur24(expected, radius);
             GaussianBlur24(actual, radius);
         }
-        QVERIFY2(pixelBytes(actual) == pixelBytes(expected), qPrintable(what + QLatin1String(": ") + firstDifference(actual, expected)));
+        QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+            qPrintable(what + QLatin1String(": ") + firstDifference(actual, expected)));
 
         // The merge with a random colour on top of the blurred mask.
         // A frame's colour image is one colour save for a glyph; try both.
@@ -533,7 +566,8 @@ void TestFrameImage::fastMatchesReference()
         TAlphaMask alpha;
         alpha.MergeMask(actual, colour);
         const QImage merged = reference::mergeMask(expected, colour);
-        QVERIFY2(pixelBytes(alpha.image()) == pixelBytes(merged), qPrintable(what + QLatin1String(" merge: ") + firstDifference(alpha.image(), merged)));
+        QVERIFY2(pixelBytes(alpha.image()) == pixelBytes(merged),
+            qPrintable(what + QLatin1String(" merge: ") + firstDifference(alpha.image(), merged)));
     }
 }
 

@@ -8,54 +8,52 @@ namespace reference {
 
 namespace {
 
-int clampIndex(int low, int high, int value)
-{
-    if (value > high)
-        return high;
-    if (value < low)
-        return low;
-    return value;
-}
-
-int clampRound(int low, int high, double x)
-{
-    if (x >= high)
-        return high;
-    if (x < low)
-        return low;
-    return int(std::trunc(x));
-}
-
-
-
-// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
-// a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
-// it robust for flat ellipses.
-double ellipseDistance(double a, double b, double x, double y)
-{
-    if (a == b)
-        return std::hypot(x, y) - a;
-    const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
-    // The foot point of a point in the first quadrant lies in the first quadrant.
-    double lo = 0.0;
-    double hi = M_PI / 2;
-    auto slope = [&](double t) {
-        // Derivative of the squared distance to (a cos t, b sin t), up to a factor 2.
-        const double px = a * std::cos(t);
-        const double py = b * std::sin(t);
-        return (px - x) * -a * std::sin(t) + (py - y) * b * std::cos(t);
-    };
-    for (int i = 0; i < 60; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (slope(mid) < 0)
-            lo = mid;
-        else
-            hi = mid;
+    int clampIndex(int low, int high, int value)
+    {
+        if (value > high)
+            return high;
+        if (value < low)
+            return low;
+        return value;
     }
-    const double t = (lo + hi) / 2;
-    const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
-    return inside ? -d : d;
-}
+
+    int clampRound(int low, int high, double x)
+    {
+        if (x >= high)
+            return high;
+        if (x < low)
+            return low;
+        return int(std::trunc(x));
+    }
+
+    // Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
+    // a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
+    // it robust for flat ellipses.
+    double ellipseDistance(double a, double b, double x, double y)
+    {
+        if (a == b)
+            return std::sqrt(x * x + y * y) - a;
+        const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
+        // The foot point of a point in the first quadrant lies in the first quadrant.
+        double lo = 0.0;
+        double hi = M_PI / 2;
+        auto slope = [&](double t) {
+            // Derivative of the squared distance to (a cos t, b sin t), up to a factor 2.
+            const double px = a * std::cos(t);
+            const double py = b * std::sin(t);
+            return (px - x) * -a * std::sin(t) + (py - y) * b * std::cos(t);
+        };
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            if (slope(mid) < 0)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        const double t = (lo + hi) / 2;
+        const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
+        return inside ? -d : d;
+    }
 
 } // namespace
 
@@ -99,7 +97,7 @@ void drawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
             const double qx = std::abs(x + 0.5 - cx) - (hx - a);
             double d; // signed distance to the outline, negative inside
             if (qx > 0 && qy > 0)
-                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::hypot(qx, qy);
+                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::sqrt(qx * qx + qy * qy);
             else
                 d = std::max(qx - a, qy - b);
             const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
@@ -182,15 +180,18 @@ void gaussianBlur24(QImage& bitmap, double radius)
     }
 }
 
-void drawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, int glyphPosition, int penWidth, int rounding, double blur)
+void drawFrameMask(
+    QImage& bitmap, int width, int height, int glyphRoom, int glyphPosition, int penWidth, int rounding, double blur)
 {
     bitmap = QImage(width, height, QImage::Format_BGR888);
     bitmap.fill(Qt::black);
     int half = penWidth / 2;
     if (glyphPosition == 0)
-        drawRoundRect(bitmap, 2 + half, 2 + half, width - glyphRoom - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+        drawRoundRect(bitmap, 2 + half, 2 + half, width - glyphRoom - 2 - half, height - 2 - half, rounding, penWidth,
+            qRgb(255, 255, 255));
     else
-        drawRoundRect(bitmap, 2 + glyphRoom + half, 2 + half, width - 2 - half, height - 2 - half, rounding, penWidth, qRgb(255, 255, 255));
+        drawRoundRect(bitmap, 2 + glyphRoom + half, 2 + half, width - 2 - half, height - 2 - half, rounding, penWidth,
+            qRgb(255, 255, 255));
     if (blur > 0)
         gaussianBlur24(bitmap, blur);
 }

@@ -18,7 +18,8 @@ void buildBlurKernel(Kernel& kernel, double radius, double largestValue, double 
 void blurLine(uchar* line, int highIndex, const Kernel& kernel, uchar* scratch);
 // Expects Format_BGR888.
 void gaussianBlur24(QImage& bitmap, double radius);
-void drawFrameMask(QImage& bitmap, int width, int height, int glyphRoom, int glyphPosition, int penWidth, int rounding, double blur);
+void drawFrameMask(
+    QImage& bitmap, int width, int height, int glyphRoom, int glyphPosition, int penWidth, int rounding, double blur);
 // Returns the 32-bit premultiplied merge of mask and colour image.
 QImage mergeMask(const QImage& mask, const QImage& bitmap);
 
