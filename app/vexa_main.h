@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -18,11 +19,13 @@ class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
+class WebPage;
 namespace vexa {
 class Anchors;
 }
@@ -173,4 +176,15 @@ private:
 
     vexa::Anchors* m_anchors = nullptr;
     EditActions* m_editActions = nullptr;
+
+    // Embedded browsers, made on first use so that starting the program does
+    // not start the browser engine. Pages are deleted before the profile.
+    QWebEngineProfile* webProfile();
+    WebPage* newWebPage(QWidget* view);
+    WebPage* newStilusPage();
+    WebPage* stilusPage() const;
+    void showStilusAnswer(WebPage* answer);
+    void ensureRaeBrowser();
+    std::unique_ptr<QWebEngineProfile> m_webProfile;
+    QString m_stilusAddress; // where the hidden browser's form page came from
 };
