@@ -704,6 +704,7 @@ void TfSYS_HID::ensureRaeBrowser()
     wbRae = named(new QWebEngineView(wbRaeHost), "wbRae");
     wbRae->setPage(newWebPage(wbRae));
     wbRaeHost->layout()->addWidget(wbRae);
+    wbRae->show(); // made while its page is being shown
 }
 
 void TfSYS_HID::btRaeClick(QObject*)
