@@ -75,9 +75,12 @@ void tst_FuncForHtml::init()
 
 bool tst_FuncForHtml::load(QWebEnginePage* page, const QString& path)
 {
+    // The answer to an earlier submit may still be loading; it ends as aborted.
     QSignalSpy finished(page, &QWebEnginePage::loadFinished);
     page->load(m_server.url(path));
-    return finished.wait(20000) && finished.first().first().toBool();
+    return QTest::qWaitFor(
+        [&] { return !finished.isEmpty() && finished.last().first().toBool() && page->url().path() == path; },
+        20000);
 }
 
 QVariant tst_FuncForHtml::evaluate(const QString& script)

@@ -105,10 +105,13 @@ void tst_Rae::navigatedAddress()
     w.pcTools->setCurrentWidget(w.tsRAE);
     w.eURLRAE->setText(m_server.url(base).toString());
     w.eRae->setText(word);
+    QSignalSpy loaded(w.wbRae, &QWebEngineView::loadFinished);
     w.btRae->click();
     QTRY_VERIFY_WITH_TIMEOUT(!pageRequests().isEmpty(), 30000);
     QCOMPARE(pageRequests().first(), target);
-    QTRY_COMPARE_WITH_TIMEOUT(w.wbRae->title(), QStringLiteral("Diccionario"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(w.wbRae->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), target);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -147,7 +150,9 @@ void tst_Rae::answerStaysWhileAway()
     w.pcTools->setCurrentWidget(w.tsRAE);
     w.eURLRAE->setText(lookUpBase());
     w.eRae->setText(QStringLiteral("casa"));
+    QSignalSpy loaded(w.wbRae, &QWebEngineView::loadFinished);
     w.btRae->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.wbRae->url().query(), QStringLiteral("origen=RAE&LEMA=casa"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(w.wbRae->title(), QStringLiteral("Diccionario"), 30000);
     const qsizetype asked = pageRequests().size();
