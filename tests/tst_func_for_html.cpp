@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "StandInWebServer.h"
+#include "WaitFor.h"
 #include "func_for_html.h"
 
 #include <QWebEnginePage>
@@ -16,10 +17,6 @@ static QByteArray fixture(const char* name)
 }
 
 static const QByteArray kNoFormPage = "<!DOCTYPE html><title>Sin formulario</title><p>nada</p>";
-
-// Keeps the page's script thread busy so that no call of ours is answered.
-static const QByteArray kBusyPage
-    = "<!DOCTYPE html><title>Ocupada</title><script>setTimeout(() => { for (;;) {} }, 0);</script>";
 
 class tst_FuncForHtml : public QObject {
     Q_OBJECT
@@ -56,7 +53,6 @@ void tst_FuncForHtml::initTestCase()
     m_server.setPage("/form.html", fixture("checker_form.html"));
     m_server.setPage("/form.xhtml", fixture("checker_form.xhtml"), "application/xhtml+xml; charset=utf-8");
     m_server.setPage("/plain.html", kNoFormPage);
-    m_server.setPage("/busy.html", kBusyPage);
     m_profile = new QWebEngineProfile(this);
     m_page = new QWebEnginePage(m_profile, this);
 }
@@ -78,9 +74,7 @@ bool tst_FuncForHtml::load(QWebEnginePage* page, const QString& path)
     // The answer to an earlier submit may still be loading; it ends as aborted.
     QSignalSpy finished(page, &QWebEnginePage::loadFinished);
     page->load(m_server.url(path));
-    return QTest::qWaitFor(
-        [&] { return !finished.isEmpty() && finished.last().first().toBool() && page->url().path() == path; },
-        20000);
+    return waitFor([&] { return !finished.isEmpty() && finished.last().first().toBool() && page->url().path() == path; }, 20000);
 }
 
 QVariant tst_FuncForHtml::evaluate(const QString& script)
@@ -91,14 +85,14 @@ QVariant tst_FuncForHtml::evaluate(const QString& script)
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!waitFor([&] { return done; }, 10000))
         qWarning("no answer from the page");
     return result;
 }
 
 QByteArray tst_FuncForHtml::submittedBody()
 {
-    if (!QTest::qWaitFor([&] { return !m_server.requestsTo("/answer", "POST").isEmpty(); }, 20000))
+    if (!waitFor([&] { return !m_server.requestsTo("/answer", "POST").isEmpty(); }, 20000))
         return "<nothing sent>";
     return m_server.requestsTo("/answer", "POST").constFirst().body;
 }
@@ -229,7 +223,9 @@ void tst_FuncForHtml::pageWithoutForm()
 void tst_FuncForHtml::pageDiesDuringCall()
 {
     auto* page = new QWebEnginePage(m_profile);
-    QVERIFY(load(page, QStringLiteral("/busy.html")));
+    QVERIFY(load(page, QStringLiteral("/form.html")));
+    // Scripts run in turn: ours waits behind this one for ever.
+    page->runJavaScript(QStringLiteral("for (;;) {}"));
     QTimer::singleShot(300, page, [page] { delete page; });
     try {
         SetFormFieldValue(page, 0, QStringLiteral("txt"), QStringLiteral("x"));

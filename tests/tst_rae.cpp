@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 #include "StandInWebServer.h"
+#include "WaitFor.h"
 #include "vexa_main.h"
 
 #include <QLineEdit>
@@ -107,9 +108,9 @@ void tst_Rae::navigatedAddress()
     w.eRae->setText(word);
     QSignalSpy loaded(w.wbRae, &QWebEngineView::loadFinished);
     w.btRae->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!pageRequests().isEmpty(), 30000);
+    QVERIFY(waitFor([&] { return !pageRequests().isEmpty(); }));
     QCOMPARE(pageRequests().first(), target);
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+    QVERIFY(waitFor([&] { return !loaded.isEmpty(); }));
     QCOMPARE(loaded.first().first().toBool(), true);
     QCOMPARE(w.wbRae->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), target);
     QVERIFY(m_messages.isEmpty());
@@ -152,9 +153,11 @@ void tst_Rae::answerStaysWhileAway()
     w.eRae->setText(QStringLiteral("casa"));
     QSignalSpy loaded(w.wbRae, &QWebEngineView::loadFinished);
     w.btRae->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.wbRae->url().query(), QStringLiteral("origen=RAE&LEMA=casa"), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.wbRae->title(), QStringLiteral("Diccionario"), 30000);
+    QVERIFY(waitFor([&] { return !loaded.isEmpty(); }));
+    waitFor([&] { return w.wbRae->url().query() == QStringLiteral("origen=RAE&LEMA=casa"); });
+    QCOMPARE(w.wbRae->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
+    waitFor([&] { return w.wbRae->title() == QStringLiteral("Diccionario"); });
+    QCOMPARE(w.wbRae->title(), QStringLiteral("Diccionario"));
     const qsizetype asked = pageRequests().size();
 
     w.pcTools->setCurrentWidget(w.tsInicio);

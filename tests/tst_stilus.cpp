@@ -1,6 +1,7 @@
 #include "BrowserWindow.h"
 #include "Dialogs.h"
 #include "StandInWebServer.h"
+#include "WaitFor.h"
 #include "WebPage.h"
 #include "vexa_main.h"
 
@@ -84,7 +85,7 @@ std::unique_ptr<TfSYS_HID> tst_Stilus::openChecker(const QByteArray& path)
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
     w->pcTools->setCurrentWidget(w->tsStilus);
-    if (!w->wbStilus || !QTest::qWaitFor([&] { return stilusPage(*w)->hasDocument(); }, 30000))
+    if (!w->wbStilus || !waitFor([&] { return stilusPage(*w)->hasDocument(); }, 30000))
         return nullptr;
     return w;
 }
@@ -97,7 +98,7 @@ QVariant tst_Stilus::evaluate(QWebEnginePage* page, const QString& script)
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!waitFor([&] { return done; }, 10000))
         qWarning("no answer from the page");
     return result;
 }
@@ -120,10 +121,11 @@ void tst_Stilus::notLoadedYet()
     w.btStilus->click(); // shown, still loading
     QCOMPARE(m_messages, QStringList({ kNotLoaded, kNotLoaded }));
 
-    QTRY_VERIFY_WITH_TIMEOUT(stilusPage(w)->hasDocument(), 30000);
+    QVERIFY(waitFor([&] { return stilusPage(w)->hasDocument(); }));
     m_messages.clear();
     w.btStilus->click(); // a later click tries again
-    QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 1, 20000);
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
     QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
     QVERIFY(m_messages.isEmpty());
 }
@@ -169,12 +171,14 @@ void tst_Stilus::whatTheFormReceives()
         // Whatever reaches the server first must be this known check.
         w.mStilus->setPlainText(QStringLiteral("centinela"));
         w.btStilus->click();
-        QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 1, 20000);
+        waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
         QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("centinela"));
         return;
     }
     QVERIFY(m_messages.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 1, 20000);
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
     const QByteArray body = answers().first().body;
     QCOMPARE(StandInWebServer::formValue(body, "txt"), txt);
     QCOMPARE(StandInWebServer::formValue(body, "url"), url);
@@ -186,12 +190,14 @@ void tst_Stilus::earlierTextStaysInForm()
     w.mStilus->setPlainText(QStringLiteral("primera"));
     w.eStilusURL->setText(QStringLiteral("http://"));
     w.btStilus->click();
-    QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 1, 20000);
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
 
     w.mStilus->clear();
     w.eStilusURL->setText(QStringLiteral("http://example.org/"));
     w.btStilus->click();
-    QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 2, 20000);
+    waitFor([&] { return answers().size() == 2; });
+    QCOMPARE(answers().size(), 2);
     QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("primera"));
     QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "url"), QStringLiteral("http://example.org/"));
 }
@@ -207,7 +213,7 @@ void tst_Stilus::notReloadedWhenAddressChanges()
     w.eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QTRY_VERIFY_WITH_TIMEOUT(stilusPage(w)->hasDocument(), 30000);
+    QVERIFY(waitFor([&] { return stilusPage(w)->hasDocument(); }));
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     w.pcTools->setCurrentWidget(w.tsStilus);
 
@@ -229,7 +235,7 @@ void tst_Stilus::unusableAddressIsRetried()
     w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QTRY_VERIFY_WITH_TIMEOUT(stilusPage(w)->hasDocument(), 30000);
+    QVERIFY(waitFor([&] { return stilusPage(w)->hasDocument(); }));
     QCOMPARE(w.wbStilus->page()->url().path(), QStringLiteral("/frame.html"));
 }
 
@@ -241,8 +247,7 @@ void tst_Stilus::answerInNewWindow()
     w->btStilus->click();
 
     BrowserWindow* shown = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"),
-        30000);
+    QVERIFY(waitFor([&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
     QVERIFY(shown->isVisible());
     QVERIFY(shown->isWindow());
     QVERIFY(!shown->testAttribute(Qt::WA_QuitOnClose));
@@ -254,12 +259,16 @@ void tst_Stilus::answerInNewWindow()
     QCOMPARE(w->wbStilus->page()->url().path(), QStringLiteral("/blank.html"));
     w->mStilus->setPlainText(QStringLiteral("Adiós"));
     w->btStilus->click();
-    QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 2, 20000);
+    waitFor([&] { return answers().size() == 2; });
+    QCOMPARE(answers().size(), 2);
     QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("Adiós"));
-    QTRY_COMPARE_WITH_TIMEOUT(w->findChildren<BrowserWindow*>().size(), 2, 20000);
+    waitFor([&] { return w->findChildren<BrowserWindow*>().size() == 2; });
+    QCOMPARE(w->findChildren<BrowserWindow*>().size(), 2);
 
+    QPointer<BrowserWindow> closed(shown);
     shown->close(); // deletes itself
-    QTRY_COMPARE(w->findChildren<BrowserWindow*>().size(), 1);
+    QTRY_VERIFY(!closed);
+    QCOMPARE(w->findChildren<BrowserWindow*>().size(), 1);
 }
 
 void tst_Stilus::answerInHiddenBrowser()
@@ -270,8 +279,7 @@ void tst_Stilus::answerInHiddenBrowser()
     w->btStilus->click();
 
     BrowserWindow* shown = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"),
-        30000);
+    QVERIFY(waitFor([&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
     QVERIFY(shown->isVisible());
     QCOMPARE(shown->page()->url().path(), QStringLiteral("/answer"));
     QCOMPARE(evaluate(shown->page(), QStringLiteral("document.getElementById('answer').textContent")).toString(),
@@ -280,14 +288,16 @@ void tst_Stilus::answerInHiddenBrowser()
 
     // The hidden browser holds the checker's form again, from its first address.
     w->eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
-    QTRY_VERIFY_WITH_TIMEOUT(stilusPage(*w)->hasDocument(), 30000);
+    QVERIFY(waitFor([&] { return stilusPage(*w)->hasDocument(); }));
     QCOMPARE(w->wbStilus->page()->url().path(), QStringLiteral("/self.html"));
     QVERIFY(!w->wbStilus->isVisible());
     w->mStilus->setPlainText(QStringLiteral("Adiós"));
     w->btStilus->click();
-    QTRY_COMPARE_WITH_TIMEOUT(answers().size(), 2, 20000);
+    waitFor([&] { return answers().size() == 2; });
+    QCOMPARE(answers().size(), 2);
     QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("Adiós"));
-    QTRY_COMPARE_WITH_TIMEOUT(w->findChildren<BrowserWindow*>().size(), 2, 20000);
+    waitFor([&] { return w->findChildren<BrowserWindow*>().size() == 2; });
+    QCOMPARE(w->findChildren<BrowserWindow*>().size(), 2);
     QVERIFY(m_messages.isEmpty());
 }
 
