@@ -3,6 +3,7 @@
 #include "WaitFor.h"
 #include "func_for_html.h"
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QtTest>
@@ -45,6 +46,7 @@ private:
     StandInWebServer m_server;
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
+    bool m_answerLoaded = false;
 };
 
 void tst_FuncForHtml::initTestCase()
@@ -55,6 +57,10 @@ void tst_FuncForHtml::initTestCase()
     m_server.setPage("/plain.html", kNoFormPage);
     m_profile = new QWebEngineProfile(this);
     m_page = new QWebEnginePage(m_profile, this);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.url().path() == QLatin1String("/answer") && info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            m_answerLoaded = true;
+    });
 }
 
 void tst_FuncForHtml::cleanupTestCase()
@@ -67,14 +73,24 @@ void tst_FuncForHtml::init()
 {
     QVERIFY(load(m_page, QStringLiteral("/form.html")));
     m_server.clearRequests();
+    m_answerLoaded = false;
 }
 
 bool tst_FuncForHtml::load(QWebEnginePage* page, const QString& path)
 {
-    // The answer to an earlier submit may still be loading; it ends as aborted.
-    QSignalSpy finished(page, &QWebEnginePage::loadFinished);
-    page->load(m_server.url(path));
-    return waitFor([&] { return !finished.isEmpty() && finished.last().first().toBool() && page->url().path() == path; }, 20000);
+    // The answer to an earlier submit may finish after this load has begun,
+    // so only the end of the load of this very address counts.
+    const QUrl url = m_server.url(path);
+    bool loaded = false;
+    QMetaObject::Connection watch
+        = connect(page, &QWebEnginePage::loadingChanged, this, [&](const QWebEngineLoadingInfo& info) {
+              if (info.url() == url && info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                  loaded = true;
+          });
+    page->load(url);
+    const bool ok = waitFor([&] { return loaded; }, 20000);
+    disconnect(watch);
+    return ok;
 }
 
 QVariant tst_FuncForHtml::evaluate(const QString& script)
@@ -92,7 +108,8 @@ QVariant tst_FuncForHtml::evaluate(const QString& script)
 
 QByteArray tst_FuncForHtml::submittedBody()
 {
-    if (!waitFor([&] { return !m_server.requestsTo("/answer", "POST").isEmpty(); }, 20000))
+    // A load started while the answer is still on its way may be dropped.
+    if (!waitFor([&] { return !m_server.requestsTo("/answer", "POST").isEmpty() && m_answerLoaded; }, 20000))
         return "<nothing sent>";
     return m_server.requestsTo("/answer", "POST").constFirst().body;
 }
