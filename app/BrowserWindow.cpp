@@ -22,10 +22,7 @@ BrowserWindow::BrowserWindow(QWebEnginePage* page, QWidget* owner)
     updateTitle();
 }
 
-QWebEnginePage* BrowserWindow::page() const
-{
-    return m_view->page();
-}
+QWebEnginePage* BrowserWindow::page() const { return m_view->page(); }
 
 void BrowserWindow::updateTitle()
 {

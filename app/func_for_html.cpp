@@ -24,7 +24,8 @@ const QString kNotSupportedError = QStringLiteral("Interface not supported");
 // Text reaches the page only as a JSON value, never as script source.
 QString jsonLiteral(const QJsonValue& value)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+    return QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact))
+        + QStringLiteral("[0]");
 }
 
 // The page's own scripts can shadow form members with fields named "submit"
@@ -43,7 +44,8 @@ const char* const kFindForm = R"(
 
 QString wrapScript(const QString& body)
 {
-    return QStringLiteral("(function () { try { %1 %2 } catch (e) { return JSON.stringify({ error: String(e) }); } })()")
+    return QStringLiteral(
+        "(function () { try { %1 %2 } catch (e) { return JSON.stringify({ error: String(e) }); } })()")
         .arg(QLatin1String(kFindForm), body);
 }
 
@@ -100,7 +102,8 @@ void OpenWithShell(const QString& address)
 
 std::optional<DocumentForm> GetDocumentForm(int formIndex, QWebEnginePage* document)
 {
-    const QJsonObject result = runScript(document, wrapScript(QStringLiteral(R"(
+    const QJsonObject result = runScript(document,
+        wrapScript(QStringLiteral(R"(
         const form = findForm(%1);
         if (!form)
             return JSON.stringify({ found: false });
@@ -108,7 +111,7 @@ std::optional<DocumentForm> GetDocumentForm(int formIndex, QWebEnginePage* docum
         return JSON.stringify({ found: true, id: attr('id'), name: attr('name'),
             action: getter(HTMLFormElement.prototype, 'action').call(form) });
     )")
-                                                                          .arg(formIndex)));
+                       .arg(formIndex)));
     if (!result.value(QLatin1String("found")).toBool())
         return std::nullopt;
     DocumentForm form;
@@ -122,7 +125,8 @@ std::optional<DocumentForm> GetDocumentForm(int formIndex, QWebEnginePage* docum
 void SetFormFieldValue(QWebEnginePage* document, int formIndex, const QString& fieldName, const QString& value)
 {
     // A name held by several fields gives a RadioNodeList, not an element.
-    runScript(document, wrapScript(QStringLiteral(R"(
+    runScript(document,
+        wrapScript(QStringLiteral(R"(
         const form = findForm(%1);
         if (!form)
             return JSON.stringify({ set: false });
@@ -139,18 +143,19 @@ void SetFormFieldValue(QWebEnginePage* document, int formIndex, const QString& f
         Object.getOwnPropertyDescriptor(setters[tag].prototype, 'value').set.call(field, %3);
         return JSON.stringify({ set: true });
     )")
-                                       .arg(formIndex)
-                                       .arg(jsonLiteral(fieldName), jsonLiteral(value))));
+                       .arg(formIndex)
+                       .arg(jsonLiteral(fieldName), jsonLiteral(value))));
 }
 
 void SubmitDocumentForm(QWebEnginePage* document, int formIndex)
 {
-    runScript(document, wrapScript(QStringLiteral(R"(
+    runScript(document,
+        wrapScript(QStringLiteral(R"(
         const form = findForm(%1);
         if (!form)
             return JSON.stringify({ sent: false });
         HTMLFormElement.prototype.submit.call(form);
         return JSON.stringify({ sent: true });
     )")
-                                       .arg(formIndex)));
+                       .arg(formIndex)));
 }

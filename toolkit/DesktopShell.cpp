@@ -90,9 +90,6 @@ bool openWithDesktop(const QString& address)
     return false;
 }
 
-void setShellRecorder(ShellRecorder r)
-{
-    recorder() = std::move(r);
-}
+void setShellRecorder(ShellRecorder r) { recorder() = std::move(r); }
 
 } // namespace vexa

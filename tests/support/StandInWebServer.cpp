@@ -19,10 +19,7 @@ StandInWebServer::StandInWebServer(QObject* parent)
     });
 }
 
-bool StandInWebServer::listen()
-{
-    return m_server->listen(QHostAddress::LocalHost, 0);
-}
+bool StandInWebServer::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
 
 QUrl StandInWebServer::url(const QString& pathAndQuery) const
 {
@@ -73,7 +70,8 @@ void StandInWebServer::readFrom(QTcpSocket* socket)
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
-    request.path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+    request.path
+        = request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
