@@ -678,7 +678,21 @@ void TfSYS_HID::btCorregirClick(QObject*)
         vexa::showMessage(QStringLiteral("¡Todavía no se ha cargado la web de consulta!"));
         return;
     }
+    // While we wait for the page, clicks are held back and come afterwards;
+    // they must not send the form a second time.
+    if (m_stilusSending)
+        return;
+    struct Sending {
+        bool& flag;
+        explicit Sending(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
+        ~Sending() { flag = false; }
+    } sending(m_stilusSending);
     ProcesarStilus();
+    QCoreApplication::processEvents();
 }
 
 void TfSYS_HID::ProcesarStilus()

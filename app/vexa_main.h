@@ -187,4 +187,5 @@ private:
     void ensureRaeBrowser();
     std::unique_ptr<QWebEngineProfile> m_webProfile;
     QString m_stilusAddress; // where the hidden browser's form page came from
+    bool m_stilusSending = false;
 };

@@ -35,6 +35,7 @@ private slots:
     void whatTheFormReceives_data();
     void whatTheFormReceives();
     void earlierTextStaysInForm();
+    void clickWhileSendingIsIgnored();
     void notReloadedWhenAddressChanges();
     void unusableAddressIsRetried();
     void answerInNewWindow();
@@ -200,6 +201,24 @@ void tst_Stilus::earlierTextStaysInForm()
     QCOMPARE(answers().size(), 2);
     QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("primera"));
     QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "url"), QStringLiteral("http://example.org/"));
+}
+
+void tst_Stilus::clickWhileSendingIsIgnored()
+{
+    TfSYS_HID& w = *m_window;
+    w.mStilus->setPlainText(QStringLiteral("una vez"));
+    w.eStilusURL->setText(QStringLiteral("http://"));
+    // Posted input reaches the button while the first click waits for the page.
+    const QPointF centre = QRectF(w.btStilus->rect()).center();
+    const QPointF global = w.btStilus->mapToGlobal(centre);
+    QCoreApplication::postEvent(w.btStilus,
+        new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w.btStilus,
+        new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    w.btStilus->click();
+    QVERIFY(waitFor([&] { return answers().size() == 1; }));
+    QTest::qWait(300); // a second form would have arrived by now
+    QCOMPARE(answers().size(), 1);
 }
 
 void tst_Stilus::notReloadedWhenAddressChanges()

@@ -43,8 +43,8 @@ ShellTarget classifyShellTarget(const QString& address, const ShellLookup& looku
     if (address.isEmpty())
         return target;
 
-    // A scheme is letters before the first colon; "c:" style drive letters do
-    // not occur here, so the scheme list alone decides.
+    // Only these schemes are addresses for the desktop; "javascript:" and the
+    // like are not, and neither is a host name without its scheme.
     const qsizetype colon = address.indexOf(QLatin1Char(':'));
     if (colon > 0 && isDesktopScheme(address.left(colon))) {
         const QUrl url(address, QUrl::TolerantMode);
