@@ -1,8 +1,10 @@
 #include "vexa_main.h"
 
 #include "Anchors.h"
+#include "BrowserWindow.h"
 #include "CKeysOnForm.h"
 #include "ClickLabel.h"
+#include "DesktopShell.h"
 #include "Dialogs.h"
 #include "EditActions.h"
 #include "ErrorGuard.h"
@@ -13,6 +15,9 @@
 #include "Languages.h"
 #include "PFocusHelper.h"
 #include "Translation.h"
+#include "UrlEscaping.h"
+#include "WebPage.h"
+#include "func_for_html.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +43,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
 
@@ -169,7 +177,13 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfSYS_HID::~TfSYS_HID() = default;
+TfSYS_HID::~TfSYS_HID()
+{
+    // Every page must be gone before the profile it runs on.
+    qDeleteAll(findChildren<BrowserWindow*>(Qt::FindDirectChildrenOnly));
+    delete wbStilus;
+    delete wbRae;
+}
 
 void TfSYS_HID::createActions()
 {
@@ -493,6 +507,7 @@ void TfSYS_HID::connectHandlers()
     for (QLineEdit* edit : { eStilusURL, eRae })
         edit->installEventFilter(this);
     tsStilus->installEventFilter(this);
+    tsRAE->installEventFilter(this);
 }
 
 void TfSYS_HID::describeForAssistiveTechnology()
@@ -564,6 +579,8 @@ bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         if (watched == tsStilus && !event->spontaneous())
             vexa::guarded([&] { tsStilusShow(tsStilus); });
+        if (watched == tsRAE && !event->spontaneous())
+            vexa::guarded([&] { ensureRaeBrowser(); });
         break;
     case QEvent::ToolTip:
         if (qobject_cast<QToolButton*>(watched))
@@ -698,44 +715,176 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
 
 // Outside addresses.
 
+namespace {
+
+void openSetting(const QLineEdit* box)
+{
+    const QString address = box->text();
+    if (address.isEmpty()) {
+        vexa::showMessage(QStringLiteral("Nada que mostrar!!"));
+        return;
+    }
+    OpenWithShell(address);
+}
+
+void openMakerPage(const QString& address)
+{
+    if (!vexa::openWithDesktop(address))
+        vexa::showMessage(QStringLiteral("Error al mostrar: \"") + address + QLatin1Char('"'));
+}
+
+} // namespace
+
 void TfSYS_HID::btIrURLGTClick(QObject*)
 {
+    openSetting(eURLGTranslate);
 }
 
 void TfSYS_HID::btIrStilusClick(QObject*)
 {
+    openSetting(eURLStilus);
 }
 
 void TfSYS_HID::btIrRaeClick(QObject*)
 {
+    openSetting(eURLRAE);
 }
 
 void TfSYS_HID::iLogoClick(QObject*)
 {
+    openMakerPage(QStringLiteral(VEXA_MAKER_PRODUCT));
 }
 
 void TfSYS_HID::imLogoTavolinClick(QObject*)
 {
+    openMakerPage(QStringLiteral(VEXA_MAKER_HOME));
 }
 
 void TfSYS_HID::lEmailClick(QObject*)
 {
+    const QString address = QStringLiteral("mailto:" VEXA_MAKER_EMAIL);
+    if (!vexa::openWithDesktop(address))
+        vexa::showMessage(QStringLiteral("Error al enviar email a: \"") + address + QLatin1Char('"'));
 }
 
 // Grammar-check and dictionary pages.
 
+QWebEngineProfile* TfSYS_HID::webProfile()
+{
+    if (!m_webProfile) {
+        m_webProfile = std::make_unique<QWebEngineProfile>(); // off the record: nothing outlives the run
+        // The checker's form may answer in a window of its own, opened by our script.
+        m_webProfile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    }
+    return m_webProfile.get();
+}
+
+WebPage* TfSYS_HID::newWebPage(QWidget* view)
+{
+    return new WebPage(webProfile(), this, view);
+}
+
+WebPage* TfSYS_HID::newStilusPage()
+{
+    WebPage* page = newWebPage(wbStilus);
+    connect(page, &WebPage::formSubmittedInMainFrame, this, [this, page] { showStilusAnswer(page); },
+        Qt::QueuedConnection);
+    return page;
+}
+
+WebPage* TfSYS_HID::stilusPage() const
+{
+    return wbStilus ? qobject_cast<WebPage*>(wbStilus->page()) : nullptr;
+}
+
 void TfSYS_HID::tsStilusShow(QObject*)
 {
+    if (!wbStilus) {
+        wbStilus = named(new QWebEngineView(tsStilus), "wbStilus");
+        wbStilus->setGeometry(0, 0, 0, 0);
+        wbStilus->setFocusPolicy(Qt::NoFocus);
+        wbStilus->hide();
+        wbStilus->setPage(newStilusPage());
+    }
+    WebPage* page = stilusPage();
+    if (page->isNavigated())
+        return;
+    const QString address = eURLStilus->text();
+    page->navigate(address);
+    m_stilusAddress = address;
+}
+
+void TfSYS_HID::showStilusAnswer(WebPage* answer)
+{
+    // The checker answered in the hidden browser itself: its page moves to a
+    // window of its own, still loading, so the request is not sent twice, and
+    // the hidden browser loads the form page again for the next check.
+    if (answer != stilusPage())
+        return;
+    auto* window = new BrowserWindow(answer, this);
+    WebPage* fresh = newStilusPage();
+    wbStilus->setPage(fresh);
+    window->show();
+    fresh->navigate(m_stilusAddress);
 }
 
 void TfSYS_HID::btCorregirClick(QObject*)
 {
+    const WebPage* page = stilusPage();
+    if (!page || !page->hasDocument()) {
+        vexa::showMessage(QStringLiteral("¡Todavía no se ha cargado la web de consulta!"));
+        return;
+    }
+    // While we wait for the page, clicks are held back and come afterwards;
+    // they must not send the form a second time.
+    if (m_stilusSending)
+        return;
+    struct Sending {
+        bool& flag;
+        explicit Sending(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
+        ~Sending() { flag = false; }
+    } sending(m_stilusSending);
+    ProcesarStilus();
+    QCoreApplication::processEvents();
 }
 
 void TfSYS_HID::ProcesarStilus()
 {
+    const QString text = mStilus->toPlainText();
+    const QString address = eStilusURL->text();
+    const bool hasAddress = !address.isEmpty() && address != QLatin1String("http://");
+    if (text.isEmpty() && !hasAddress) {
+        vexa::showMessage(QStringLiteral("No hay nada que traductir"));
+        return;
+    }
+    QWebEnginePage* document = wbStilus->page();
+    if (!text.isEmpty())
+        SetFormFieldValue(document, 0, QStringLiteral("txt"), text);
+    SetFormFieldValue(document, 0, QStringLiteral("url"), hasAddress ? address : QStringLiteral("http://"));
+    SubmitDocumentForm(document, 0);
+}
+
+void TfSYS_HID::ensureRaeBrowser()
+{
+    if (wbRae)
+        return;
+    wbRae = named(new QWebEngineView(wbRaeHost), "wbRae");
+    wbRae->setPage(newWebPage(wbRae));
+    wbRaeHost->layout()->addWidget(wbRae);
+    wbRae->show(); // made while its page is being shown
 }
 
 void TfSYS_HID::btRaeClick(QObject*)
 {
+    if (eRae->text().isEmpty() || eURLRAE->text().isEmpty()) {
+        vexa::showMessage(QStringLiteral("Nada que consultar"));
+        eRae->setFocus();
+        return;
+    }
+    ensureRaeBrowser();
+    qobject_cast<WebPage*>(wbRae->page())->navigate(eURLRAE->text() + UrlEncodeText(eRae->text(), true));
 }

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 #include <chrono>
 
@@ -20,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
 class ClickLabel;
@@ -27,6 +29,7 @@ class EditActions;
 class FileNameEdit;
 class TKeysOnForm;
 class TPFocusHelper;
+class WebPage;
 namespace vexa {
 class Anchors;
 }
@@ -193,4 +196,15 @@ private:
     std::chrono::milliseconds m_translationStallLimit { 30000 };
     bool m_translating = false; // a request is waiting for its reply
     bool m_closeDeferred = false;
+    // Embedded browsers, made on first use so that starting the program does
+    // not start the browser engine. Pages are deleted before the profile.
+    QWebEngineProfile* webProfile();
+    WebPage* newWebPage(QWidget* view);
+    WebPage* newStilusPage();
+    WebPage* stilusPage() const;
+    void showStilusAnswer(WebPage* answer);
+    void ensureRaeBrowser();
+    std::unique_ptr<QWebEngineProfile> m_webProfile;
+    QString m_stilusAddress; // where the hidden browser's form page came from
+    bool m_stilusSending = false;
 };

@@ -1,0 +1,171 @@
+#include "Dialogs.h"
+#include "StandInWebServer.h"
+#include "WaitFor.h"
+#include "vexa_main.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+
+static const QByteArray kLookUp = "/draeI/SrvltGUIBusUsual";
+
+class tst_Rae : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void browserMadeWhenPageFirstShown();
+    void navigatedAddress_data();
+    void navigatedAddress();
+    void nothingToLookUp_data();
+    void nothingToLookUp();
+    void answerStaysWhileAway();
+
+private:
+    QString lookUpBase() const { return m_server.url(QStringLiteral("/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=")).toString(); }
+
+    // Requests for pages; the engine asks for /favicon.ico when it likes.
+    QList<QByteArray> pageRequests() const
+    {
+        QList<QByteArray> targets;
+        for (const StandInWebServer::Request& r : m_server.requests()) {
+            if (r.path != "/favicon.ico")
+                targets << r.target;
+        }
+        return targets;
+    }
+
+    StandInWebServer m_server;
+    std::unique_ptr<TfSYS_HID> m_window;
+    QStringList m_messages;
+};
+
+void tst_Rae::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    const QByteArray answer = "<!DOCTYPE html><meta charset=utf-8><title>Diccionario</title><p>definición</p>";
+    m_server.setPage(kLookUp, answer);
+    m_server.setPage("/buscar/casa", answer);
+    vexa::setMessageRecorder([this](vexa::MessageKind, const QString& text) { m_messages << text; });
+    m_window = std::make_unique<TfSYS_HID>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void tst_Rae::cleanupTestCase()
+{
+    m_window.reset();
+    vexa::setMessageRecorder({});
+}
+
+void tst_Rae::init()
+{
+    m_messages.clear();
+    m_server.clearRequests();
+}
+
+void tst_Rae::browserMadeWhenPageFirstShown()
+{
+    TfSYS_HID w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(!w.wbRae, "the browser engine started before the page was shown");
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    QVERIFY(w.wbRae);
+    QVERIFY(w.wbRae->isVisible());
+    QVERIFY(w.wbRaeHost->isAncestorOf(w.wbRae));
+    QVERIFY(w.wbRae->url().isEmpty()); // showing the page loads nothing
+}
+
+void tst_Rae::navigatedAddress_data()
+{
+    QTest::addColumn<QString>("base"); // after the server's address
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QByteArray>("target"); // what the server is asked for
+
+    const QString base = QStringLiteral("/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=");
+    QTest::newRow("two words") << base << "de facto" << QByteArray(kLookUp + "?origen=RAE&LEMA=de+facto");
+    QTest::newRow("latin-1 letter") << base << "año" << QByteArray(kLookUp + "?origen=RAE&LEMA=a%F1o");
+    QTest::newRow("lone space") << base << " " << QByteArray(kLookUp + "?origen=RAE&LEMA=+");
+    QTest::newRow("signs") << base << "a&b=c#d" << QByteArray(kLookUp + "?origen=RAE&LEMA=a%26b%3Dc%23d");
+    QTest::newRow("base without query") << "/buscar/" << "casa" << QByteArray("/buscar/casa");
+}
+
+void tst_Rae::navigatedAddress()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, word);
+    QFETCH(QByteArray, target);
+
+    TfSYS_HID& w = *m_window;
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    w.eURLRAE->setText(m_server.url(base).toString());
+    w.eRae->setText(word);
+    QSignalSpy loaded(w.wbRae, &QWebEngineView::loadFinished);
+    w.btRae->click();
+    QVERIFY(waitFor([&] { return !pageRequests().isEmpty(); }));
+    QCOMPARE(pageRequests().first(), target);
+    QVERIFY(waitFor([&] { return !loaded.isEmpty(); }));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(w.wbRae->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), target);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void tst_Rae::nothingToLookUp_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("baseEmpty");
+    QTest::newRow("no word") << "" << false;
+    QTest::newRow("no base address") << "casa" << true;
+}
+
+void tst_Rae::nothingToLookUp()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, baseEmpty);
+
+    TfSYS_HID& w = *m_window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    w.eURLRAE->setText(baseEmpty ? QString() : lookUpBase());
+    w.eRae->setText(word);
+    const QUrl before = w.wbRae->url();
+    w.btRae->setFocus();
+    QTest::keyClick(w.btRae, Qt::Key_Space);
+    QCOMPARE(m_messages, QStringList { "Nada que consultar" });
+    QCOMPARE(QApplication::focusWidget(), w.eRae);
+    QTest::qWait(300); // a look-up would have reached the server by now
+    QVERIFY(pageRequests().isEmpty());
+    QCOMPARE(w.wbRae->url(), before);
+}
+
+void tst_Rae::answerStaysWhileAway()
+{
+    TfSYS_HID& w = *m_window;
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    w.eURLRAE->setText(lookUpBase());
+    w.eRae->setText(QStringLiteral("casa"));
+    QSignalSpy loaded(w.wbRae, &QWebEngineView::loadFinished);
+    w.btRae->click();
+    QVERIFY(waitFor([&] { return !loaded.isEmpty(); }));
+    waitFor([&] { return w.wbRae->url().query() == QStringLiteral("origen=RAE&LEMA=casa"); });
+    QCOMPARE(w.wbRae->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
+    waitFor([&] { return w.wbRae->title() == QStringLiteral("Diccionario"); });
+    QCOMPARE(w.wbRae->title(), QStringLiteral("Diccionario"));
+    const qsizetype asked = pageRequests().size();
+
+    w.pcTools->setCurrentWidget(w.tsInicio);
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    QTest::qWait(300);
+    QCOMPARE(pageRequests().size(), asked);
+    QCOMPARE(w.wbRae->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
+}
+
+QTEST_MAIN(tst_Rae)
+#include "tst_rae.moc"

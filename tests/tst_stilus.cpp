@@ -1,0 +1,324 @@
+#include "BrowserWindow.h"
+#include "Dialogs.h"
+#include "StandInWebServer.h"
+#include "WaitFor.h"
+#include "WebPage.h"
+#include "vexa_main.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+
+static QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(VEXA_SOURCE_DIR "/tests/data/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+static const QString kNotLoaded = QStringLiteral("¡Todavía no se ha cargado la web de consulta!");
+static const QString kNothing = QStringLiteral("No hay nada que traductir");
+
+class tst_Stilus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void notLoadedYet();
+    void whatTheFormReceives_data();
+    void whatTheFormReceives();
+    void earlierTextStaysInForm();
+    void clickWhileSendingIsIgnored();
+    void notReloadedWhenAddressChanges();
+    void unusableAddressIsRetried();
+    void answerInNewWindow();
+    void answerInHiddenBrowser();
+
+private:
+    std::unique_ptr<TfSYS_HID> openChecker(const QByteArray& path);
+    static WebPage* stilusPage(const TfSYS_HID& w) { return qobject_cast<WebPage*>(w.wbStilus->page()); }
+    static QVariant evaluate(QWebEnginePage* page, const QString& script);
+    QList<StandInWebServer::Request> answers() const { return m_server.requestsTo("/answer", "POST"); }
+
+    StandInWebServer m_server;
+    std::unique_ptr<TfSYS_HID> m_window; // one checker page for the table
+    QStringList m_messages;
+};
+
+void tst_Stilus::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_server.setPage("/frame.html", fixture("stilus_frame.html"));
+    m_server.setPage("/blank.html", fixture("stilus_blank.html"));
+    m_server.setPage("/self.html", fixture("stilus_self.html"));
+    m_server.setPage("/other.html", "<!DOCTYPE html><title>Otra</title>");
+    vexa::setMessageRecorder([this](vexa::MessageKind kind, const QString& text) {
+        m_messages << (kind == vexa::MessageKind::Error ? QStringLiteral("error: ") : QString()) + text;
+    });
+    m_window = openChecker("/frame.html");
+    QVERIFY(m_window);
+}
+
+void tst_Stilus::cleanupTestCase()
+{
+    m_window.reset();
+    vexa::setMessageRecorder({});
+}
+
+void tst_Stilus::init()
+{
+    m_messages.clear();
+    m_server.clearRequests();
+}
+
+std::unique_ptr<TfSYS_HID> tst_Stilus::openChecker(const QByteArray& path)
+{
+    auto w = std::make_unique<TfSYS_HID>();
+    w->eURLStilus->setText(m_server.url(QString::fromLatin1(path)).toString());
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    w->pcTools->setCurrentWidget(w->tsStilus);
+    if (!w->wbStilus || !waitFor([&] { return stilusPage(*w)->hasDocument(); }, 30000))
+        return nullptr;
+    return w;
+}
+
+QVariant tst_Stilus::evaluate(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    if (!waitFor([&] { return done; }, 10000))
+        qWarning("no answer from the page");
+    return result;
+}
+
+void tst_Stilus::notLoadedYet()
+{
+    TfSYS_HID w;
+    w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
+    w.mStilus->setPlainText(QStringLiteral("Hola"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(!w.wbStilus, "the browser engine started before the page was shown");
+
+    w.btStilus->click(); // never shown
+    w.pcTools->setCurrentWidget(w.tsStilus);
+    QVERIFY(w.wbStilus);
+    QVERIFY(!w.wbStilus->isVisible());
+    QVERIFY(w.wbStilus->size().isEmpty());
+    QCOMPARE(w.wbStilus->focusPolicy(), Qt::NoFocus);
+    w.btStilus->click(); // shown, still loading
+    QCOMPARE(m_messages, QStringList({ kNotLoaded, kNotLoaded }));
+
+    QVERIFY(waitFor([&] { return stilusPage(w)->hasDocument(); }));
+    m_messages.clear();
+    w.btStilus->click(); // a later click tries again
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
+    QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void tst_Stilus::whatTheFormReceives_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("txt");
+    QTest::addColumn<QString>("url");
+
+    const QString pageText = QStringLiteral("texto de la página");
+    QTest::newRow("no text, bare scheme") << "" << "http://" << false << "" << "";
+    QTest::newRow("no text, no address") << "" << "" << false << "" << "";
+    QTest::newRow("text only") << "Hola mundo" << "http://" << true << "Hola mundo" << "http://";
+    QTest::newRow("text, empty address box") << "Hola" << "" << true << "Hola" << "http://";
+    QTest::newRow("address only") << "" << "http://example.org/a?b=c" << true << pageText
+                                  << "http://example.org/a?b=c";
+    QTest::newRow("text and address") << "Hola" << "http://example.org/" << true << "Hola" << "http://example.org/";
+    QTest::newRow("a line break is text") << "\n" << "http://" << true << "\r\n" << "http://";
+    QTest::newRow("lines") << "uno\ndos" << "http://" << true << "uno\r\ndos" << "http://";
+    QTest::newRow("scheme in capitals") << "" << "HTTP://" << true << pageText << "HTTP://";
+    QTest::newRow("scheme and a blank") << "" << "http:// " << true << pageText << "http:// ";
+}
+
+void tst_Stilus::whatTheFormReceives()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QFETCH(bool, sent);
+    QFETCH(QString, txt);
+    QFETCH(QString, url);
+
+    TfSYS_HID& w = *m_window;
+    evaluate(w.wbStilus->page(), QStringLiteral("document.forms[0].reset()"));
+    w.mStilus->setPlainText(text);
+    w.eStilusURL->setText(address);
+    w.btStilus->click();
+
+    if (!sent) {
+        QCOMPARE(m_messages, QStringList { kNothing });
+        // Whatever reaches the server first must be this known check.
+        w.mStilus->setPlainText(QStringLiteral("centinela"));
+        w.btStilus->click();
+        waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
+        QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("centinela"));
+        return;
+    }
+    QVERIFY(m_messages.isEmpty());
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
+    const QByteArray body = answers().first().body;
+    QCOMPARE(StandInWebServer::formValue(body, "txt"), txt);
+    QCOMPARE(StandInWebServer::formValue(body, "url"), url);
+}
+
+void tst_Stilus::earlierTextStaysInForm()
+{
+    TfSYS_HID& w = *m_window;
+    w.mStilus->setPlainText(QStringLiteral("primera"));
+    w.eStilusURL->setText(QStringLiteral("http://"));
+    w.btStilus->click();
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
+
+    w.mStilus->clear();
+    w.eStilusURL->setText(QStringLiteral("http://example.org/"));
+    w.btStilus->click();
+    waitFor([&] { return answers().size() == 2; });
+    QCOMPARE(answers().size(), 2);
+    QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("primera"));
+    QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "url"), QStringLiteral("http://example.org/"));
+}
+
+void tst_Stilus::clickWhileSendingIsIgnored()
+{
+    TfSYS_HID& w = *m_window;
+    w.mStilus->setPlainText(QStringLiteral("una vez"));
+    w.eStilusURL->setText(QStringLiteral("http://"));
+    // Posted input reaches the button while the first click waits for the page.
+    const QPointF centre = QRectF(w.btStilus->rect()).center();
+    const QPointF global = w.btStilus->mapToGlobal(centre);
+    QCoreApplication::postEvent(w.btStilus,
+        new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w.btStilus,
+        new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    w.btStilus->click();
+    QVERIFY(waitFor([&] { return answers().size() == 1; }));
+    QTest::qWait(300); // a second form would have arrived by now
+    QCOMPARE(answers().size(), 1);
+}
+
+void tst_Stilus::notReloadedWhenAddressChanges()
+{
+    // Once while the first load is under way, once after it.
+    TfSYS_HID w;
+    w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pcTools->setCurrentWidget(w.tsStilus);
+    w.eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
+    w.pcTools->setCurrentWidget(w.tsConfigurar);
+    w.pcTools->setCurrentWidget(w.tsStilus);
+    QVERIFY(waitFor([&] { return stilusPage(w)->hasDocument(); }));
+    w.pcTools->setCurrentWidget(w.tsConfigurar);
+    w.pcTools->setCurrentWidget(w.tsStilus);
+
+    QTest::qWait(300); // a reload would have asked by now
+    QCOMPARE(m_server.requestsTo("/other.html").size(), 0);
+    QCOMPARE(m_server.requestsTo("/frame.html").size(), 1);
+    QCOMPARE(w.wbStilus->page()->url().path(), QStringLiteral("/frame.html"));
+}
+
+void tst_Stilus::unusableAddressIsRetried()
+{
+    TfSYS_HID w;
+    w.eURLStilus->setText(QStringLiteral("stilus sin esquema"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pcTools->setCurrentWidget(w.tsStilus);
+    QCOMPARE(m_messages, QStringList { "error: Exception in safecall method." });
+
+    w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
+    w.pcTools->setCurrentWidget(w.tsConfigurar);
+    w.pcTools->setCurrentWidget(w.tsStilus);
+    QVERIFY(waitFor([&] { return stilusPage(w)->hasDocument(); }));
+    QCOMPARE(w.wbStilus->page()->url().path(), QStringLiteral("/frame.html"));
+}
+
+void tst_Stilus::answerInNewWindow()
+{
+    std::unique_ptr<TfSYS_HID> w = openChecker("/blank.html");
+    QVERIFY(w);
+    w->mStilus->setPlainText(QStringLiteral("Hola"));
+    w->btStilus->click();
+
+    BrowserWindow* shown = nullptr;
+    QVERIFY(waitFor([&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
+    QVERIFY(shown->isVisible());
+    QVERIFY(shown->isWindow());
+    QVERIFY(!shown->testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(shown->page()->url().path(), QStringLiteral("/answer"));
+    QCOMPARE(answers().size(), 1);
+    QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
+
+    // The form stays in the hidden browser for the next check.
+    QCOMPARE(w->wbStilus->page()->url().path(), QStringLiteral("/blank.html"));
+    w->mStilus->setPlainText(QStringLiteral("Adiós"));
+    w->btStilus->click();
+    waitFor([&] { return answers().size() == 2; });
+    QCOMPARE(answers().size(), 2);
+    QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("Adiós"));
+    waitFor([&] { return w->findChildren<BrowserWindow*>().size() == 2; });
+    QCOMPARE(w->findChildren<BrowserWindow*>().size(), 2);
+
+    QPointer<BrowserWindow> closed(shown);
+    shown->close(); // deletes itself
+    QTRY_VERIFY(!closed);
+    QCOMPARE(w->findChildren<BrowserWindow*>().size(), 1);
+}
+
+void tst_Stilus::answerInHiddenBrowser()
+{
+    std::unique_ptr<TfSYS_HID> w = openChecker("/self.html");
+    QVERIFY(w);
+    w->mStilus->setPlainText(QStringLiteral("Hola"));
+    w->btStilus->click();
+
+    BrowserWindow* shown = nullptr;
+    QVERIFY(waitFor([&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->page()->url().path(), QStringLiteral("/answer"));
+    QCOMPARE(evaluate(shown->page(), QStringLiteral("document.getElementById('answer').textContent")).toString(),
+        QStringLiteral("Recibido"));
+    QCOMPARE(answers().size(), 1); // the answer was not asked for twice
+
+    // The hidden browser holds the checker's form again, from its first address.
+    w->eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
+    QVERIFY(waitFor([&] { return stilusPage(*w)->hasDocument(); }));
+    QCOMPARE(w->wbStilus->page()->url().path(), QStringLiteral("/self.html"));
+    QVERIFY(!w->wbStilus->isVisible());
+    w->mStilus->setPlainText(QStringLiteral("Adiós"));
+    w->btStilus->click();
+    waitFor([&] { return answers().size() == 2; });
+    QCOMPARE(answers().size(), 2);
+    QCOMPARE(StandInWebServer::formValue(answers().at(1).body, "txt"), QStringLiteral("Adiós"));
+    waitFor([&] { return w->findChildren<BrowserWindow*>().size() == 2; });
+    QCOMPARE(w->findChildren<BrowserWindow*>().size(), 2);
+    QVERIFY(m_messages.isEmpty());
+}
+
+QTEST_MAIN(tst_Stilus)
+#include "tst_stilus.moc"
