@@ -4,12 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
-// a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
-// it robust for flat ellipses.
-double ellipseDistance(double a, double b, double x, double y)
+// Bisection on the foot point's parameter keeps it robust for flat ellipses.
+double EllipseDistance(double a, double b, double x, double y)
 {
     if (a == b)
         return std::sqrt(x * x + y * y) - a;
@@ -34,8 +30,6 @@ double ellipseDistance(double a, double b, double x, double y)
     const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
     return inside ? -d : d;
 }
-
-} // namespace
 
 void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
 {
@@ -79,7 +73,7 @@ void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
         if (qx > 0 && qy > 0) {
             if (a <= 0)
                 return std::sqrt(qx * qx + qy * qy);
-            return ellipseDistance(a, b, qx, qy);
+            return EllipseDistance(a, b, qx, qy);
         }
         return std::max(qx - a, qy - b);
     };

@@ -9,3 +9,7 @@
 // get the colour; the image is Format_BGR888, or Format_Grayscale8 which
 // takes the colour's red value.
 void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour);
+
+// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
+// a, b > 0 (negative inside).
+double EllipseDistance(double a, double b, double x, double y);

@@ -1,5 +1,7 @@
 #include "FrameImageReference.h"
 
+#include "RoundRect.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -24,35 +26,6 @@ namespace {
         if (x < low)
             return low;
         return int(std::trunc(x));
-    }
-
-    // Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
-    // a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
-    // it robust for flat ellipses.
-    double ellipseDistance(double a, double b, double x, double y)
-    {
-        if (a == b)
-            return std::sqrt(x * x + y * y) - a;
-        const bool inside = (x * x) / (a * a) + (y * y) / (b * b) <= 1.0;
-        // The foot point of a point in the first quadrant lies in the first quadrant.
-        double lo = 0.0;
-        double hi = M_PI / 2;
-        auto slope = [&](double t) {
-            // Derivative of the squared distance to (a cos t, b sin t), up to a factor 2.
-            const double px = a * std::cos(t);
-            const double py = b * std::sin(t);
-            return (px - x) * -a * std::sin(t) + (py - y) * b * std::cos(t);
-        };
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            if (slope(mid) < 0)
-                lo = mid;
-            else
-                hi = mid;
-        }
-        const double t = (lo + hi) / 2;
-        const double d = std::hypot(a * std::cos(t) - x, b * std::sin(t) - y);
-        return inside ? -d : d;
     }
 
 } // namespace
@@ -97,7 +70,7 @@ void drawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
             const double qx = std::abs(x + 0.5 - cx) - (hx - a);
             double d; // signed distance to the outline, negative inside
             if (qx > 0 && qy > 0)
-                d = a > 0 ? ellipseDistance(a, b, qx, qy) : std::sqrt(qx * qx + qy * qy);
+                d = a > 0 ? EllipseDistance(a, b, qx, qy) : std::sqrt(qx * qx + qy * qy);
             else
                 d = std::max(qx - a, qy - b);
             const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
