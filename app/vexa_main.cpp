@@ -123,6 +123,15 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QPoi
     return l;
 }
 
+// A settings caption left of its box at x = 249: a font wider than the one the
+// layout was drawn for moves the caption left rather than under the box.
+QLabel* captionLabel(QWidget* parent, const char* name, const QString& text, const QPoint& at)
+{
+    QLabel* l = label(parent, name, text, at);
+    l->move(qMin(at.x(), 245 - l->width()), at.y());
+    return l;
+}
+
 } // namespace
 
 TfSYS_HID::TfSYS_HID(QWidget* parent)
@@ -451,7 +460,7 @@ void TfSYS_HID::createSettingsPage()
         box->setFont(groupFont);
         setTextColour(box, kSettingsColour);
         m_anchors->place(box, QRect(4, top, 765, height), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-        row.label = label(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 30));
+        row.label = captionLabel(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 30));
         row.edit = named(new QLineEdit(row.text, box), row.editName);
         row.edit->setGeometry(249, 25, 462, 24);
         row.button = named(new QPushButton(QStringLiteral("Ir a..."), box), row.buttonName);
@@ -461,7 +470,7 @@ void TfSYS_HID::createSettingsPage()
     };
     group(GroupBox1, "GroupBox1", QStringLiteral("Google Translator"), 32, 85,
         { lURLBase, "lURLBase", eURLGTranslate, "eURLGTranslate", kDefaultTranslateUrl, btIrURLGT, "btIrURLGT" });
-    lIM = label(GroupBox1, "lIM", QStringLiteral("Código idioma manual"), QPoint(105, 59));
+    lIM = captionLabel(GroupBox1, "lIM", QStringLiteral("Código idioma manual"), QPoint(105, 59));
     eIM = named(new QLineEdit(GroupBox1), "eIM");
     eIM->setGeometry(249, 54, 25, 24);
     setTabOrder(btIrURLGT, eIM);

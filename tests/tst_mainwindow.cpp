@@ -444,6 +444,15 @@ void tst_MainWindow::textsFitTheirControls()
             QVERIFY2(w->width() >= needed, qPrintable(w->objectName() + QStringLiteral(" clips its text")));
             const QRect inSheet(w->mapTo(sheet, QPoint(0, 0)), w->size());
             QVERIFY2(sheet->rect().contains(inSheet), qPrintable(w->objectName() + QStringLiteral(" leaves its page")));
+            // No box or button may sit on a label's text.
+            if (qobject_cast<QLabel*>(w)) {
+                const QRect textRect(w->pos(), QSize(needed, w->height()));
+                for (QWidget* sibling : w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (sibling != w && sibling->isVisible() && !qobject_cast<QLabel*>(sibling)
+                        && sibling->geometry().intersects(textRect))
+                        QFAIL(qPrintable(sibling->objectName() + QStringLiteral(" covers ") + w->objectName()));
+                }
+            }
         }
     }
 }
