@@ -1,5 +1,6 @@
 #include "vexa_main.h"
 
+#include "AccessibleNaming.h"
 #include "Anchors.h"
 #include "BrowserWindow.h"
 #include "CKeysOnForm.h"
@@ -90,6 +91,8 @@ void setTextColour(QWidget* w, const QColor& colour)
 QComboBox* languageList(QWidget* parent, const char* name, int selected)
 {
     auto* box = named(new QComboBox(parent), name);
+    // Before anything asks for its accessible interface, which Qt then keeps.
+    vexa::nameComboBoxForScreenReaders(box);
     box->setEditable(false);
     box->setIconSize(QSize(16, 11));
     box->setMaxVisibleItems(17);
@@ -882,6 +885,7 @@ void TfSYS_HID::ensureRaeBrowser()
     if (wbRae)
         return;
     wbRae = named(new QWebEngineView(wbRaeHost), "wbRae");
+    wbRae->setAccessibleName(QStringLiteral("Respuesta del diccionario"));
     wbRae->setPage(newWebPage(wbRae));
     wbRaeHost->layout()->addWidget(wbRae);
     wbRae->show(); // made while its page is being shown

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineView>
 
 // What a screen reader finds in the main window: every control that can take
 // the focus has a Spanish name that tells it apart and the role of its kind.
@@ -23,6 +24,7 @@ private slots:
     void cleanupTestCase();
     void focusableControlsAreNamed_data();
     void focusableControlsAreNamed();
+    void languageListsSayWhatTheyAreFor();
     void pageTabsAreNamed();
     void hintsAreDescriptions();
     void messageBoxesAreAlerts_data();
@@ -99,6 +101,28 @@ void tst_Accessibility::focusableControlsAreNamed()
     }
     if (page > 0)
         QVERIFY(checked > 0);
+    if (sheet == m_window->tsRAE) {
+        QTRY_VERIFY(m_window->wbRae);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(m_window->wbRae);
+        QVERIFY(view);
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Respuesta del diccionario"));
+    }
+}
+
+void tst_Accessibility::languageListsSayWhatTheyAreFor()
+{
+    // Both lists on the same language must still sound different.
+    m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
+    m_window->icbIdiomaD->setCurrentIndex(0);
+    QAccessibleInterface* source = QAccessible::queryAccessibleInterface(m_window->icbIdiomaO);
+    QAccessibleInterface* target = QAccessible::queryAccessibleInterface(m_window->icbIdiomaD);
+    QCOMPARE(source->text(QAccessible::Name), QStringLiteral("Idioma de origen"));
+    QCOMPARE(target->text(QAccessible::Name), QStringLiteral("Idioma de destino"));
+    QCOMPARE(source->text(QAccessible::Value), QStringLiteral("es: Español"));
+    QCOMPARE(target->text(QAccessible::Value), QStringLiteral("es: Español"));
+    QCOMPARE(target->role(), QAccessible::ComboBox);
+    m_window->icbIdiomaD->setCurrentIndex(1);
+    QCOMPARE(target->text(QAccessible::Value), QStringLiteral("en: Inglés"));
 }
 
 void tst_Accessibility::pageTabsAreNamed()
