@@ -491,13 +491,14 @@ void TfSYS_HID::connectHandlers()
         connect(sender, signal, this, [this, sender, handler] { vexa::guarded([&] { (this->*handler)(sender); }); });
     };
     on(acCerrarForm, &QAction::triggered, &TfSYS_HID::acCerrarFormExecute);
-    // A close asked for while a translation waited is carried out once its
-    // handler, error box included, is over.
-    const std::pair<QPushButton*, void (TfSYS_HID::*)(QObject*)> translators[] = {
+    // A close asked for while a handler waited for the network or the page
+    // is carried out once that handler, error box included, is over.
+    const std::pair<QPushButton*, void (TfSYS_HID::*)(QObject*)> waiting[] = {
         { btnTranslateO, &TfSYS_HID::btnTranslateOClick },
         { btnTranslateD, &TfSYS_HID::btnTranslateDClick },
+        { btStilus, &TfSYS_HID::btCorregirClick },
     };
-    for (const auto& [button, handler] : translators) {
+    for (const auto& [button, handler] : waiting) {
         connect(button, &QPushButton::clicked, this, [this, button, handler] {
             vexa::guarded([&] { (this->*handler)(button); });
             closeIfDeferred();
@@ -511,7 +512,6 @@ void TfSYS_HID::connectHandlers()
     on(btIrStilus, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
     on(btStilusRAE, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
     on(btIrRae, &QPushButton::clicked, &TfSYS_HID::btIrRaeClick);
-    on(btStilus, &QPushButton::clicked, &TfSYS_HID::btCorregirClick);
     on(btRae, &QPushButton::clicked, &TfSYS_HID::btRaeClick);
 
     for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus })
@@ -635,7 +635,7 @@ void TfSYS_HID::closeEvent(QCloseEvent* event)
 {
     // Closing ends the program, which would pull the window from under the
     // handler that waits for a reply: close once the request is over.
-    if (m_translating) {
+    if (m_translating || m_stilusSending) {
         m_closeDeferred = true;
         event->ignore();
         return;
@@ -645,7 +645,7 @@ void TfSYS_HID::closeEvent(QCloseEvent* event)
 
 void TfSYS_HID::closeIfDeferred()
 {
-    if (m_closeDeferred && !m_translating) {
+    if (m_closeDeferred && !m_translating && !m_stilusSending) {
         m_closeDeferred = false;
         close();
     }
@@ -851,15 +851,7 @@ void TfSYS_HID::btCorregirClick(QObject*)
     // they must not send the form a second time.
     if (m_stilusSending)
         return;
-    struct Sending {
-        bool& flag;
-        explicit Sending(bool& f)
-            : flag(f)
-        {
-            flag = true;
-        }
-        ~Sending() { flag = false; }
-    } sending(m_stilusSending);
+    const QScopedValueRollback sending(m_stilusSending, true);
     ProcesarStilus();
     QCoreApplication::processEvents();
 }

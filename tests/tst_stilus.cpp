@@ -36,6 +36,7 @@ private slots:
     void whatTheFormReceives();
     void earlierTextStaysInForm();
     void clickWhileSendingIsIgnored();
+    void closeWhileSendingWaitsForTheHandler();
     void notReloadedWhenAddressChanges();
     void unusableAddressIsRetried();
     void answerInNewWindow();
@@ -219,6 +220,25 @@ void tst_Stilus::clickWhileSendingIsIgnored()
     QVERIFY(waitFor([&] { return answers().size() == 1; }));
     QTest::qWait(300); // a second form would have arrived by now
     QCOMPARE(answers().size(), 1);
+}
+
+void tst_Stilus::closeWhileSendingWaitsForTheHandler()
+{
+    std::unique_ptr<TfSYS_HID> w = openChecker("/frame.html");
+    QVERIFY(w);
+    w->mStilus->setPlainText(QStringLiteral("adiós"));
+    // The close arrives while the click waits for the page to fill the form.
+    bool visibleAfterClose = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        w->close();
+        visibleAfterClose = w->isVisible();
+    });
+    w->btStilus->click();
+    QVERIFY(visibleAfterClose);
+    QVERIFY(!w->isVisible());
+    QVERIFY(waitFor([&] { return answers().size() == 1; }));
+    QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("adiós"));
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_Stilus::notReloadedWhenAddressChanges()
