@@ -44,8 +44,7 @@ bool isTextBox(QWidget* w)
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
 }
 
-template <typename Op>
-void apply(QWidget* w, Op op)
+template <typename Op> void apply(QWidget* w, Op op)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w))
         op(e);
@@ -57,7 +56,8 @@ void apply(QWidget* w, Op op)
 
 } // namespace
 
-EditActions::EditActions(QWidget* window, QAction* copy, QAction* cut, QAction* paste, QAction* selectAll, QAction* undo)
+EditActions::EditActions(
+    QWidget* window, QAction* copy, QAction* cut, QAction* paste, QAction* selectAll, QAction* undo)
     : QObject(window)
     , m_window(window)
     , m_copy(copy)
@@ -68,11 +68,26 @@ EditActions::EditActions(QWidget* window, QAction* copy, QAction* cut, QAction* 
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &EditActions::update);
-    connect(m_copy, &QAction::triggered, this, [this] { apply(m_target.data(), [](auto* b) { b->copy(); }); update(); });
-    connect(m_cut, &QAction::triggered, this, [this] { apply(m_target.data(), [](auto* b) { b->cut(); }); update(); });
-    connect(m_paste, &QAction::triggered, this, [this] { apply(m_target.data(), [](auto* b) { b->paste(); }); update(); });
-    connect(m_selectAll, &QAction::triggered, this, [this] { apply(m_target.data(), [](auto* b) { b->selectAll(); }); update(); });
-    connect(m_undo, &QAction::triggered, this, [this] { apply(m_target.data(), [](auto* b) { b->undo(); }); update(); });
+    connect(m_copy, &QAction::triggered, this, [this] {
+        apply(m_target.data(), [](auto* b) { b->copy(); });
+        update();
+    });
+    connect(m_cut, &QAction::triggered, this, [this] {
+        apply(m_target.data(), [](auto* b) { b->cut(); });
+        update();
+    });
+    connect(m_paste, &QAction::triggered, this, [this] {
+        apply(m_target.data(), [](auto* b) { b->paste(); });
+        update();
+    });
+    connect(m_selectAll, &QAction::triggered, this, [this] {
+        apply(m_target.data(), [](auto* b) { b->selectAll(); });
+        update();
+    });
+    connect(m_undo, &QAction::triggered, this, [this] {
+        apply(m_target.data(), [](auto* b) { b->undo(); });
+        update();
+    });
     focusChanged(QApplication::focusWidget());
 }
 

@@ -21,15 +21,9 @@ FileNameEdit::FileNameEdit(QWidget* parent)
     connect(m_button, &QToolButton::clicked, this, &FileNameEdit::browse);
 }
 
-QString FileNameEdit::fileName() const
-{
-    return m_edit->text();
-}
+QString FileNameEdit::fileName() const { return m_edit->text(); }
 
-void FileNameEdit::setFileName(const QString& name)
-{
-    m_edit->setText(name);
-}
+void FileNameEdit::setFileName(const QString& name) { m_edit->setText(name); }
 
 QString FileNameEdit::qtFilter(const QString& filter)
 {

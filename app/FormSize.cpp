@@ -1,6 +1,7 @@
 #include "FormSize.h"
 
-QSize FormSizeCorrection(const QSize& size, bool hasMainMenu, const SystemMetrics& metrics, std::optional<int> menuBarHeight)
+QSize FormSizeCorrection(
+    const QSize& size, bool hasMainMenu, const SystemMetrics& metrics, std::optional<int> menuBarHeight)
 {
     const int frame = metrics.frameWidth - 4;
     const int referenceHeight = hasMainMenu ? 46 : 26;

@@ -14,4 +14,5 @@ struct SystemMetrics {
 // for (title bar 26, menu bar 20, frame 4) to the given ones. menuBarHeight is
 // the height of the menu bar's rectangle, empty when it cannot be read; it is
 // one less than menuHeight for a single row and larger when the bar wraps.
-QSize FormSizeCorrection(const QSize& size, bool hasMainMenu, const SystemMetrics& metrics, std::optional<int> menuBarHeight);
+QSize FormSizeCorrection(
+    const QSize& size, bool hasMainMenu, const SystemMetrics& metrics, std::optional<int> menuBarHeight);

@@ -22,19 +22,13 @@ QStringList LanguageEntries()
 
 QString LanguageFlagResource(int index)
 {
-    static const char* const flags[] = { "es", "gb", "fr", "de", "pt", "it", "catalonia", "galicia", "ie", "se", "no",
-        "dk", "is", "nl" };
+    static const char* const flags[]
+        = { "es", "gb", "fr", "de", "pt", "it", "catalonia", "galicia", "ie", "se", "no", "dk", "is", "nl" };
     if (index < 0 || index >= int(std::size(flags)))
         return {};
     return QStringLiteral(":/flags/%1.png").arg(QLatin1String(flags[index]));
 }
 
-QString LanguageCode(const QString& entry)
-{
-    return entry.left(2);
-}
+QString LanguageCode(const QString& entry) { return entry.left(2); }
 
-QString LanguageName(const QString& entry)
-{
-    return entry.mid(4, 30);
-}
+QString LanguageName(const QString& entry) { return entry.mid(4, 30); }

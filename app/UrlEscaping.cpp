@@ -26,8 +26,8 @@ void appendEscape(QString& out, unsigned value)
 
 bool isUnreserved(char16_t u)
 {
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-'
-        || u == u'.' || u == u'_';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.'
+        || u == u'_';
 }
 
 } // namespace
@@ -76,7 +76,8 @@ QString UrlEncodeText(const QString& text, bool spaceAsPlus)
             // Beyond Latin-1 there is no one-octet form: send the UTF-8 octets,
             // of the whole code point when a surrogate pair is complete.
             const qsizetype len = (QChar::isHighSurrogate(u) && i + 1 < n && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-            const QString unit = (len == 1 && QChar::isSurrogate(u)) ? QString(QChar::ReplacementCharacter) : text.mid(i, len);
+            const QString unit
+                = (len == 1 && QChar::isSurrogate(u)) ? QString(QChar::ReplacementCharacter) : text.mid(i, len);
             const QByteArray utf8 = unit.toUtf8();
             for (const char octet : utf8)
                 appendEscape(result, static_cast<unsigned char>(octet));

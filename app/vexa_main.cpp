@@ -73,8 +73,7 @@ QFont pixelFont(int pixels, bool bold = false)
     return font;
 }
 
-template <typename T>
-T* named(T* object, const char* name)
+template <typename T> T* named(T* object, const char* name)
 {
     object->setObjectName(QLatin1String(name));
     return object;
@@ -210,14 +209,14 @@ void TfSYS_HID::createActions()
     };
     const QString edicion = QStringLiteral("Ediccion");
     const Spec specs[] = {
-        { acUndo, "acUndo", QStringLiteral("&Deshacer"), edicion, QStringLiteral("Deshacer|Rehacer la última acción"), 6,
-            QKeySequence(Qt::CTRL | Qt::Key_Z) },
+        { acUndo, "acUndo", QStringLiteral("&Deshacer"), edicion, QStringLiteral("Deshacer|Rehacer la última acción"),
+            6, QKeySequence(Qt::CTRL | Qt::Key_Z) },
         { EditCopy1, "EditCopy1", QStringLiteral("&Copiar"), edicion,
             QStringLiteral("Copia lo seleccionado y lo coloca en el Portapapeles"), 3, {} },
         { EditCut1, "EditCut1", QStringLiteral("Cor&tar"), edicion,
             QStringLiteral("Corta lo seleccionado y lo coloca en el Portapapeles"), 4, {} },
-        { EditPaste1, "EditPaste1", QStringLiteral("&Pegar"), edicion, QStringLiteral("Pega el contenido del Portapapeles"),
-            5, {} },
+        { EditPaste1, "EditPaste1", QStringLiteral("&Pegar"), edicion,
+            QStringLiteral("Pega el contenido del Portapapeles"), 5, {} },
         { EditSelectAll1, "EditSelectAll1", QStringLiteral("Seleccionar Todo"), edicion,
             QStringLiteral("Seleccionar todo"), -1, {} },
         { acCerrarForm, "acCerrarForm", QStringLiteral("Cerrar Formulario"), QStringLiteral("Acciones"),
@@ -367,8 +366,8 @@ void TfSYS_HID::createTranslationPage()
     mmoDestino->setFont(memoFont);
     mmoDestino->setTabChangesFocus(true);
     mmoDestino->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_anchors->place(mmoDestino, QRect(4, 284, 762, 195), kPageDesign,
-        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    m_anchors->place(
+        mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     setTabOrder(icbIdiomaO, mmoOrigen);
     setTabOrder(mmoOrigen, icbIdiomaD);
@@ -392,12 +391,13 @@ void TfSYS_HID::createStilusPage()
     btStilusRAE = named(new QPushButton(QStringLiteral("Archivo (txt/html/pdf/doc)"), page), "btStilusRAE");
     m_anchors->place(btStilusRAE, QRect(72, 40, 153, 25), kPageDesign);
     Label4 = label(page, "Label4", QStringLiteral("Documento:"), QPoint(3, 50));
-    Label5 = label(page, "Label5", QStringLiteral("No puede hacerse desde aquí, hazlo manualmente desde la web"),
-        QPoint(233, 52));
+    Label5 = label(
+        page, "Label5", QStringLiteral("No puede hacerse desde aquí, hazlo manualmente desde la web"), QPoint(233, 52));
 
     fnStilus = named(new FileNameEdit(page), "fnStilus");
-    fnStilus->setFilter(QStringLiteral("Soportados (txt/html/pdf/doc)|*.txt;*.html;*.htm;*.pdf;*.doc|Txt (*.txt)|*.txt|"
-                                       "Html (*.html)|*.html;*.htm|Pdf (*.pdf)|*.pdf|Doc (*.doc)|*.doc|Todos (*.*)|*.*"));
+    fnStilus->setFilter(
+        QStringLiteral("Soportados (txt/html/pdf/doc)|*.txt;*.html;*.htm;*.pdf;*.doc|Txt (*.txt)|*.txt|"
+                       "Html (*.html)|*.html;*.htm|Pdf (*.pdf)|*.pdf|Doc (*.doc)|*.doc|Todos (*.*)|*.*"));
     m_anchors->place(fnStilus, QRect(72, 66, 593, 21), kPageDesign);
     fnStilus->hide();
 
@@ -611,10 +611,7 @@ void TfSYS_HID::showEvent(QShowEvent* event)
         vexa::guarded([&] { FormShow(this); });
 }
 
-void TfSYS_HID::Loaded()
-{
-    FixFormSize(this);
-}
+void TfSYS_HID::Loaded() { FixFormSize(this); }
 
 void TfSYS_HID::FixFormSize(QMainWindow* form)
 {
@@ -651,15 +648,9 @@ void TfSYS_HID::closeIfDeferred()
     }
 }
 
-void TfSYS_HID::FormShow(QObject*)
-{
-    lStatus->setText(QString());
-}
+void TfSYS_HID::FormShow(QObject*) { lStatus->setText(QString()); }
 
-void TfSYS_HID::acCerrarFormExecute(QObject*)
-{
-    close();
-}
+void TfSYS_HID::acCerrarFormExecute(QObject*) { close(); }
 
 void TfSYS_HID::mStilusDblClick(QObject* Sender)
 {
@@ -675,8 +666,8 @@ void TfSYS_HID::eStilusURLDblClick(QObject* Sender)
 
 // Translation page.
 
-QString TfSYS_HID::GoogleTranslate(const QString& SourceLanguage, const QString& TargetLanguage,
-    const QString& GoogleURL, const QString& Text)
+QString TfSYS_HID::GoogleTranslate(
+    const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL, const QString& Text)
 {
     const QScopedValueRollback busy(m_translating, true);
     const FormReply reply = PostForm(
@@ -684,15 +675,9 @@ QString TfSYS_HID::GoogleTranslate(const QString& SourceLanguage, const QString&
     return ExtractTranslation(DecodeReplyBody(reply.body, reply.contentType));
 }
 
-void TfSYS_HID::btnTranslateOClick(QObject*)
-{
-    translateBox(mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD);
-}
+void TfSYS_HID::btnTranslateOClick(QObject*) { translateBox(mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD); }
 
-void TfSYS_HID::btnTranslateDClick(QObject*)
-{
-    translateBox(mmoDestino, icbIdiomaD, mmoOrigen, icbIdiomaO);
-}
+void TfSYS_HID::btnTranslateDClick(QObject*) { translateBox(mmoDestino, icbIdiomaD, mmoOrigen, icbIdiomaO); }
 
 void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList)
 {
@@ -747,30 +732,15 @@ void openMakerPage(const QString& address)
 
 } // namespace
 
-void TfSYS_HID::btIrURLGTClick(QObject*)
-{
-    openSetting(eURLGTranslate);
-}
+void TfSYS_HID::btIrURLGTClick(QObject*) { openSetting(eURLGTranslate); }
 
-void TfSYS_HID::btIrStilusClick(QObject*)
-{
-    openSetting(eURLStilus);
-}
+void TfSYS_HID::btIrStilusClick(QObject*) { openSetting(eURLStilus); }
 
-void TfSYS_HID::btIrRaeClick(QObject*)
-{
-    openSetting(eURLRAE);
-}
+void TfSYS_HID::btIrRaeClick(QObject*) { openSetting(eURLRAE); }
 
-void TfSYS_HID::iLogoClick(QObject*)
-{
-    openMakerPage(QStringLiteral(VEXA_MAKER_PRODUCT));
-}
+void TfSYS_HID::iLogoClick(QObject*) { openMakerPage(QStringLiteral(VEXA_MAKER_PRODUCT)); }
 
-void TfSYS_HID::imLogoTavolinClick(QObject*)
-{
-    openMakerPage(QStringLiteral(VEXA_MAKER_HOME));
-}
+void TfSYS_HID::imLogoTavolinClick(QObject*) { openMakerPage(QStringLiteral(VEXA_MAKER_HOME)); }
 
 void TfSYS_HID::lEmailClick(QObject*)
 {
@@ -791,23 +761,17 @@ QWebEngineProfile* TfSYS_HID::webProfile()
     return m_webProfile.get();
 }
 
-WebPage* TfSYS_HID::newWebPage(QWidget* view)
-{
-    return new WebPage(webProfile(), this, view);
-}
+WebPage* TfSYS_HID::newWebPage(QWidget* view) { return new WebPage(webProfile(), this, view); }
 
 WebPage* TfSYS_HID::newStilusPage()
 {
     WebPage* page = newWebPage(wbStilus);
-    connect(page, &WebPage::formSubmittedInMainFrame, this, [this, page] { showStilusAnswer(page); },
-        Qt::QueuedConnection);
+    connect(
+        page, &WebPage::formSubmittedInMainFrame, this, [this, page] { showStilusAnswer(page); }, Qt::QueuedConnection);
     return page;
 }
 
-WebPage* TfSYS_HID::stilusPage() const
-{
-    return wbStilus ? qobject_cast<WebPage*>(wbStilus->page()) : nullptr;
-}
+WebPage* TfSYS_HID::stilusPage() const { return wbStilus ? qobject_cast<WebPage*>(wbStilus->page()) : nullptr; }
 
 void TfSYS_HID::tsStilusShow(QObject*)
 {

@@ -2,9 +2,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <memory>
-
 #include <chrono>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -43,8 +42,8 @@ public:
     ~TfSYS_HID() override;
 
     // One translation request; throws on any failure.
-    QString GoogleTranslate(const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL,
-        const QString& Text);
+    QString GoogleTranslate(
+        const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL, const QString& Text);
     // How long a translation request may go without progress (30 s).
     void setTranslationStallLimit(std::chrono::milliseconds limit) { m_translationStallLimit = limit; }
     // Fills and submits the checker's web form.

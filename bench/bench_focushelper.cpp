@@ -6,9 +6,9 @@
 #include "vexa_main.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -163,7 +163,8 @@ int main(int argc, char** argv)
         const double build = clock->at("frame build alone");
         if (build <= 0)
             continue;
-        std::printf("focus change / frame build (%s time): %.2f\n", name, clock->at("focus change (away and back)") / build);
+        std::printf(
+            "focus change / frame build (%s time): %.2f\n", name, clock->at("focus change (away and back)") / build);
         std::printf("(focus change - frames off) / frame build (%s time): %.2f\n", name,
             (clock->at("focus change (away and back)") - clock->at("focus change, frames off")) / build);
         std::printf("window move / frame build (%s time): %.3f\n", name, clock->at("window move with frame") / build);

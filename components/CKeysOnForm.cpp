@@ -147,10 +147,7 @@ void TKeysOnForm::setCloseOnEscape(bool value)
         FEscapeButton = nullptr;
 }
 
-QPushButton* TKeysOnForm::EscapeButton() const
-{
-    return FEscapeButton;
-}
+QPushButton* TKeysOnForm::EscapeButton() const { return FEscapeButton; }
 
 void TKeysOnForm::setEscapeButton(QPushButton* value)
 {

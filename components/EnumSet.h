@@ -3,8 +3,7 @@
 #include <initializer_list>
 
 // A small set of enumeration members, member n stored as bit n.
-template <typename Enum, typename Storage>
-class EnumSet final {
+template <typename Enum, typename Storage> class EnumSet final {
 public:
     constexpr EnumSet() = default;
     constexpr EnumSet(std::initializer_list<Enum> members)

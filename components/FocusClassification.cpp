@@ -16,11 +16,7 @@
 
 namespace {
 
-template <typename T>
-bool is(const QWidget* w)
-{
-    return qobject_cast<const T*>(w) != nullptr;
-}
+template <typename T> bool is(const QWidget* w) { return qobject_cast<const T*>(w) != nullptr; }
 
 bool isPushButton(const QWidget* w) { return is<QPushButton>(w) || is<QToolButton>(w); }
 bool isMemo(const QWidget* w) { return is<QPlainTextEdit>(w) || is<QTextEdit>(w); }
@@ -35,10 +31,7 @@ bool hasTag(const QWidget* control, int tag) { return control && ControlTagOf(co
 
 } // namespace
 
-int ControlTagOf(const QWidget* control)
-{
-    return control ? control->property("Tag").toInt() : 0;
-}
+int ControlTagOf(const QWidget* control) { return control ? control->property("Tag").toInt() : 0; }
 
 QWidget* ToolkitControl(QWidget* widget)
 {
@@ -63,8 +56,7 @@ bool CanShowFocus(const QWidget* control, const QWidget* parentControl, TInclude
     if (include.isEmpty())
         return result;
 
-    return (include.contains(icEdit) && is<QLineEdit>(control))
-        || (include.contains(icMemo) && isMemo(control))
+    return (include.contains(icEdit) && is<QLineEdit>(control)) || (include.contains(icMemo) && isMemo(control))
         || (include.contains(icListBox) && is<QListView>(control))
         || (include.contains(icComboBox) && (is<QComboBox>(parentControl) || is<QComboBox>(control)))
         || (include.contains(icDateTimePicker) && is<QDateTimeEdit>(control))

@@ -4,8 +4,8 @@
 
 TFocusWindow::TFocusWindow()
     : LayeredWindow(nullptr,
-          Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
-              | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+        Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
+            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
 {
     setObjectName(QStringLiteral("FocusWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);

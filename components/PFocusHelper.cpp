@@ -32,10 +32,7 @@ namespace {
 FocusHook* g_hookHandle = nullptr;
 TPFocusHelper* g_currentHelper = nullptr;
 
-QRect globalRect(const QWidget* w)
-{
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-}
+QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 bool hasFrame(const TPFocusHelper* helper)
 {
@@ -79,15 +76,9 @@ void drawGlyphTransparent(QImage& dst, int x, int y, const QImage& glyph)
 
 } // namespace
 
-QObject* HookHandle()
-{
-    return g_hookHandle;
-}
+QObject* HookHandle() { return g_hookHandle; }
 
-TPFocusHelper* CurrentHelper()
-{
-    return g_currentHelper;
-}
+TPFocusHelper* CurrentHelper() { return g_currentHelper; }
 
 bool FocusHook::eventFilter(QObject* watched, QEvent* event)
 {
@@ -260,10 +251,7 @@ void TPFocusHelper::setSize(int value)
         m_size = value;
 }
 
-void TPFocusHelper::setGlyph(const QImage& value)
-{
-    m_glyph = value.copy();
-}
+void TPFocusHelper::setGlyph(const QImage& value) { m_glyph = value.copy(); }
 
 QString TPFocusHelper::Version() const
 {
@@ -271,10 +259,7 @@ QString TPFocusHelper::Version() const
     return QStringLiteral("%1.%2.%3.%4").arg(v >> 24).arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF).arg(v & 0xFF);
 }
 
-quint32 TPFocusHelper::GetVersionNumber() const
-{
-    return 0x01000100;
-}
+quint32 TPFocusHelper::GetVersionNumber() const { return 0x01000100; }
 
 void TPFocusHelper::InstallHook()
 {
@@ -379,8 +364,8 @@ void TPFocusHelper::ShowHelperOnControl(const QRect& R)
 
     fw->resize(W, H);
     QImage mask;
-    DrawFrameMask(mask, pw, ph, pRoom, h->m_glyphPosition, px(s), quint8(qMin(255, px(h->m_rounding))),
-        h->m_blur * dpr);
+    DrawFrameMask(
+        mask, pw, ph, pRoom, h->m_glyphPosition, px(s), quint8(qMin(255, px(h->m_rounding))), h->m_blur * dpr);
 
     int glyphX = 0;
     int glyphTop = 0;

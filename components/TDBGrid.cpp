@@ -9,25 +9,13 @@ TDBGrid::TDBGrid(QWidget* parent)
 {
 }
 
-bool TDBGrid::dataSetOpen() const
-{
-    return model() && model()->rowCount() > 0;
-}
+bool TDBGrid::dataSetOpen() const { return model() && model()->rowCount() > 0; }
 
-int TDBGrid::fieldCount() const
-{
-    return model() ? model()->columnCount() : 0;
-}
+int TDBGrid::fieldCount() const { return model() ? model()->columnCount() : 0; }
 
-int TDBGrid::currentRecord() const
-{
-    return currentIndex().isValid() ? currentIndex().row() : 0;
-}
+int TDBGrid::currentRecord() const { return currentIndex().isValid() ? currentIndex().row() : 0; }
 
-int TDBGrid::selectedIndex() const
-{
-    return currentIndex().isValid() ? currentIndex().column() : 0;
-}
+int TDBGrid::selectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
 
 void TDBGrid::setSelectedIndex(int column)
 {
@@ -36,15 +24,9 @@ void TDBGrid::setSelectedIndex(int column)
     setCurrentIndex(model()->index(currentRecord(), column));
 }
 
-void TDBGrid::priorRecord()
-{
-    moveToRecord(currentRecord() - 1);
-}
+void TDBGrid::priorRecord() { moveToRecord(currentRecord() - 1); }
 
-void TDBGrid::nextRecord()
-{
-    moveToRecord(currentRecord() + 1);
-}
+void TDBGrid::nextRecord() { moveToRecord(currentRecord() + 1); }
 
 void TDBGrid::moveToRecord(int row)
 {

@@ -58,10 +58,7 @@ void tst_Accessibility::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
-void tst_Accessibility::cleanupTestCase()
-{
-    delete m_window;
-}
+void tst_Accessibility::cleanupTestCase() { delete m_window; }
 
 void tst_Accessibility::focusableControlsAreNamed_data()
 {
@@ -86,7 +83,8 @@ void tst_Accessibility::focusableControlsAreNamed()
         if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
             continue;
         // Parts of a composite control (a combo box's list view, a web view's inner widget) speak through it.
-        if (qobject_cast<QComboBox*>(w->parentWidget()) || w->inherits("QtWebEngineCore::RenderWidgetHostViewQtDelegateWidget"))
+        if (qobject_cast<QComboBox*>(w->parentWidget())
+            || w->inherits("QtWebEngineCore::RenderWidgetHostViewQtDelegateWidget"))
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         QVERIFY(iface);
@@ -137,8 +135,8 @@ void tst_Accessibility::pageTabsAreNamed()
         names << tab->text(QAccessible::Name).trimmed();
     }
     QCOMPARE(names,
-        (QStringList { QStringLiteral("Tavolin"), QStringLiteral("Google Translator"), QStringLiteral("Stilus.daedalus.es"),
-            QStringLiteral("RAE"), QStringLiteral("Configurar") }));
+        (QStringList { QStringLiteral("Tavolin"), QStringLiteral("Google Translator"),
+            QStringLiteral("Stilus.daedalus.es"), QStringLiteral("RAE"), QStringLiteral("Configurar") }));
 }
 
 void tst_Accessibility::hintsAreDescriptions()

@@ -25,24 +25,30 @@ void tst_Dialogs::init()
     vexa::setMessageRecorder([this](vexa::MessageKind kind, const QString& text) { m_boxes.append({ kind, text }); });
 }
 
-void tst_Dialogs::cleanup()
-{
-    vexa::setMessageRecorder({});
-}
+void tst_Dialogs::cleanup() { vexa::setMessageRecorder({}); }
 
 void tst_Dialogs::fullStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Invalid hex digit in URL" << "Invalid hex digit in URL.";
-    QTest::newRow("already a full stop") << "Hecho." << "Hecho.";
-    QTest::newRow("closing bracket is below the stop") << "Error (x)" << "Error (x)";
-    QTest::newRow("exclamation mark is below") << "Error!" << "Error!";
-    QTest::newRow("comma is below") << "uno," << "uno,";
-    QTest::newRow("hyphen is below") << "a-" << "a-";
-    QTest::newRow("slash is above") << "a/" << "a/.";
-    QTest::newRow("digit") << "HTTP/1.1 500" << "HTTP/1.1 500.";
-    QTest::newRow("blank is below") << "fin " << "fin ";
+    QTest::newRow("letter") << "Invalid hex digit in URL"
+                            << "Invalid hex digit in URL.";
+    QTest::newRow("already a full stop") << "Hecho."
+                                         << "Hecho.";
+    QTest::newRow("closing bracket is below the stop") << "Error (x)"
+                                                       << "Error (x)";
+    QTest::newRow("exclamation mark is below") << "Error!"
+                                               << "Error!";
+    QTest::newRow("comma is below") << "uno,"
+                                    << "uno,";
+    QTest::newRow("hyphen is below") << "a-"
+                                     << "a-";
+    QTest::newRow("slash is above") << "a/"
+                                    << "a/.";
+    QTest::newRow("digit") << "HTTP/1.1 500"
+                           << "HTTP/1.1 500.";
+    QTest::newRow("blank is below") << "fin "
+                                    << "fin ";
     QTest::newRow("accented letter") << QStringLiteral("conexión") << QStringLiteral("conexión.");
     QTest::newRow("empty") << QString() << QString();
 }

@@ -18,8 +18,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -47,8 +47,7 @@ struct Form {
         }
     }
 
-    template <typename T>
-    T* add(const QRect& globalRect)
+    template <typename T> T* add(const QRect& globalRect)
     {
         auto* w = new T(window.get());
         place(w, globalRect);
@@ -68,10 +67,7 @@ struct Form {
     }
 };
 
-bool framed(const TPFocusHelper* h)
-{
-    return h->FocusWindow()->isVisible();
-}
+bool framed(const TPFocusHelper* h) { return h->FocusWindow()->isVisible(); }
 
 // The focus window's geometry for a frame around r (Size 4, no glyph).
 QRect frameAround(const QRect& r, int s = 4)
@@ -79,10 +75,7 @@ QRect frameAround(const QRect& r, int s = 4)
     return QRect(r.x() - s, r.y() - s, r.width() + 2 * s + 1, r.height() + 2 * s + 1);
 }
 
-QRect globalRect(const QWidget* w)
-{
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-}
+QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 } // namespace
 
@@ -234,8 +227,15 @@ void FocusHelperTest::focusMovesBetweenControls()
         bool frame;
     };
     const Step steps[] = {
-        { edit, true }, { edit2, true }, { memo, false }, { button, true }, { tree, false },
-        { check, true }, { combo, true }, { memo, false }, { edit, true },
+        { edit, true },
+        { edit2, true },
+        { memo, false },
+        { button, true },
+        { tree, false },
+        { check, true },
+        { combo, true },
+        { memo, false },
+        { edit, true },
     };
     int builds = form.helper->frameBuilds();
     for (const Step& step : steps) {
@@ -401,12 +401,9 @@ void FocusHelperTest::classification_data()
     QTest::newRow("icComboBox: combo") << "QComboBox" << inc({ icComboBox }) << exc({}) << 0 << true;
     QTest::newRow("icComboBox: combo's line edit") << "comboEdit" << inc({ icComboBox }) << exc({}) << 0 << true;
     QTest::newRow("icEdit: combo's line edit") << "comboEdit" << inc({ icEdit }) << exc({}) << 0 << false;
-    QTest::newRow("icComboBox: combo's list") << "comboList" << inc({ icComboBox, icListBox }) << exc({}) << 0
-                                              << false;
-    QTest::newRow("icDBLookupComboBox: combo") << "QComboBox" << inc({ icDBLookupComboBox }) << exc({}) << 0
-                                               << false;
-    QTest::newRow("icDateTimePicker: date edit") << "QDateEdit" << inc({ icDateTimePicker }) << exc({}) << 0
-                                                 << true;
+    QTest::newRow("icComboBox: combo's list") << "comboList" << inc({ icComboBox, icListBox }) << exc({}) << 0 << false;
+    QTest::newRow("icDBLookupComboBox: combo") << "QComboBox" << inc({ icDBLookupComboBox }) << exc({}) << 0 << false;
+    QTest::newRow("icDateTimePicker: date edit") << "QDateEdit" << inc({ icDateTimePicker }) << exc({}) << 0 << true;
     QTest::newRow("icButton: push button") << "QPushButton" << inc({ icButton }) << exc({}) << 0 << true;
     QTest::newRow("icButton: tool button") << "QToolButton" << inc({ icButton }) << exc({}) << 0 << true;
     QTest::newRow("icButton: check box") << "QCheckBox" << inc({ icButton }) << exc({}) << 0 << true;
@@ -423,8 +420,7 @@ void FocusHelperTest::classification_data()
     QTest::newRow("ecButton: check box") << "QCheckBox" << inc({}) << exc({ ecButton }) << 0 << true;
     QTest::newRow("ecCheckBox: check box") << "QCheckBox" << inc({}) << exc({ ecCheckBox }) << 0 << false;
     QTest::newRow("ecCheckBox: radio button") << "QRadioButton" << inc({}) << exc({ ecCheckBox }) << 0 << true;
-    QTest::newRow("ecRadioButton: radio button") << "QRadioButton" << inc({}) << exc({ ecRadioButton }) << 0
-                                                 << false;
+    QTest::newRow("ecRadioButton: radio button") << "QRadioButton" << inc({}) << exc({ ecRadioButton }) << 0 << false;
     QTest::newRow("ecTagValue: tag matches") << "QLineEdit" << inc({}) << exc({ ecTagValue }) << 7 << false;
     QTest::newRow("ecTagValue: tag differs") << "QLineEdit" << inc({}) << exc({ ecTagValue }) << 3 << true;
     QTest::newRow("ecTagValue: no control") << "none" << inc({}) << exc({ ecTagValue }) << 0 << true;
@@ -475,8 +471,8 @@ void FocusHelperTest::classification()
     // As the focus watcher asks: the control and its parent's control.
     QWidget* control = ToolkitControl(focused);
     QWidget* parentControl = focused ? ToolkitControl(focused->parentWidget()) : nullptr;
-    QCOMPARE(CanShowFocus(control, parentControl, TIncludeControls::fromBits(include),
-                 TExcludeControls::fromBits(exclude), 7),
+    QCOMPARE(CanShowFocus(
+                 control, parentControl, TIncludeControls::fromBits(include), TExcludeControls::fromBits(exclude), 7),
         expected);
 }
 
@@ -803,7 +799,7 @@ void FocusHelperTest::secondHelperOnSameForm()
     } catch (const Exception& e) {
         QCOMPARE(e.message(), QStringLiteral("El formulario ya contiene un componente TPFocusHelper"));
     }
-    QCOMPARE(form.window->findChildren<TPFocusHelper*>(), QList<TPFocusHelper*>{ form.helper });
+    QCOMPARE(form.window->findChildren<TPFocusHelper*>(), QList<TPFocusHelper*> { form.helper });
     QCOMPARE(HookHandle(), hook);
     QCOMPARE(CurrentHelper(), form.helper);
 }

@@ -81,11 +81,16 @@ void tst_MainWindow::pages_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("hasImage");
-    QTest::newRow("start") << 0 << "tsInicio" << "Tavolin " << true;
-    QTest::newRow("translation") << 1 << "tsGTranslator" << "Google &Translator " << true;
-    QTest::newRow("checker") << 2 << "tsStilus" << "&Stilus.daedalus.es" << false;
-    QTest::newRow("dictionary") << 3 << "tsRAE" << "&RAE" << false;
-    QTest::newRow("settings") << 4 << "tsConfigurar" << "&Configurar " << true;
+    QTest::newRow("start") << 0 << "tsInicio"
+                           << "Tavolin " << true;
+    QTest::newRow("translation") << 1 << "tsGTranslator"
+                                 << "Google &Translator " << true;
+    QTest::newRow("checker") << 2 << "tsStilus"
+                             << "&Stilus.daedalus.es" << false;
+    QTest::newRow("dictionary") << 3 << "tsRAE"
+                                << "&RAE" << false;
+    QTest::newRow("settings") << 4 << "tsConfigurar"
+                              << "&Configurar " << true;
 }
 
 void tst_MainWindow::pages()
@@ -176,11 +181,11 @@ void tst_MainWindow::controls()
 
 void tst_MainWindow::languageLists()
 {
-    const QStringList expected = { QStringLiteral("es: Español"), QStringLiteral("en: Inglés"), QStringLiteral("fr: Francés"),
-        QStringLiteral("de: Alemán"), QStringLiteral("pt: Portugués"), QStringLiteral("it: Italiano"),
-        QStringLiteral("ca: Catalán"), QStringLiteral("gl: Gallego"), QStringLiteral("ga: Irlandés"),
-        QStringLiteral("sv: Sueco"), QStringLiteral("no: Noruego"), QStringLiteral("da: Danés"),
-        QStringLiteral("is: Islandés"), QStringLiteral("nl: Holandés") };
+    const QStringList expected = { QStringLiteral("es: Español"), QStringLiteral("en: Inglés"),
+        QStringLiteral("fr: Francés"), QStringLiteral("de: Alemán"), QStringLiteral("pt: Portugués"),
+        QStringLiteral("it: Italiano"), QStringLiteral("ca: Catalán"), QStringLiteral("gl: Gallego"),
+        QStringLiteral("ga: Irlandés"), QStringLiteral("sv: Sueco"), QStringLiteral("no: Noruego"),
+        QStringLiteral("da: Danés"), QStringLiteral("is: Islandés"), QStringLiteral("nl: Holandés") };
     for (QComboBox* box : { m_window->icbIdiomaO, m_window->icbIdiomaD }) {
         QVERIFY(!box->isEditable());
         QCOMPARE(box->count(), expected.size());
@@ -249,18 +254,30 @@ void tst_MainWindow::actions_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<int>("image");
     QTest::addColumn<QKeySequence>("shortcut");
-    QTest::newRow("undo") << "acUndo" << "&Deshacer" << "Ediccion" << QStringLiteral("Deshacer|Rehacer la última acción")
-                          << 6 << QKeySequence(QStringLiteral("Ctrl+Z"));
-    QTest::newRow("copy") << "EditCopy1" << "&Copiar" << "Ediccion"
+    QTest::newRow("undo") << "acUndo"
+                          << "&Deshacer"
+                          << "Ediccion" << QStringLiteral("Deshacer|Rehacer la última acción") << 6
+                          << QKeySequence(QStringLiteral("Ctrl+Z"));
+    QTest::newRow("copy") << "EditCopy1"
+                          << "&Copiar"
+                          << "Ediccion"
                           << "Copia lo seleccionado y lo coloca en el Portapapeles" << 3 << QKeySequence();
-    QTest::newRow("cut") << "EditCut1" << "Cor&tar" << "Ediccion" << "Corta lo seleccionado y lo coloca en el Portapapeles"
-                         << 4 << QKeySequence();
-    QTest::newRow("paste") << "EditPaste1" << "&Pegar" << "Ediccion" << "Pega el contenido del Portapapeles" << 5
-                           << QKeySequence();
-    QTest::newRow("select all") << "EditSelectAll1" << "Seleccionar Todo" << "Ediccion" << "Seleccionar todo" << -1
-                                << QKeySequence();
-    QTest::newRow("close") << "acCerrarForm" << "Cerrar Formulario" << "Acciones" << "Cerrar el Formulario Activo" << 2
-                           << QKeySequence(QStringLiteral("Ctrl+Q"));
+    QTest::newRow("cut") << "EditCut1"
+                         << "Cor&tar"
+                         << "Ediccion"
+                         << "Corta lo seleccionado y lo coloca en el Portapapeles" << 4 << QKeySequence();
+    QTest::newRow("paste") << "EditPaste1"
+                           << "&Pegar"
+                           << "Ediccion"
+                           << "Pega el contenido del Portapapeles" << 5 << QKeySequence();
+    QTest::newRow("select all") << "EditSelectAll1"
+                                << "Seleccionar Todo"
+                                << "Ediccion"
+                                << "Seleccionar todo" << -1 << QKeySequence();
+    QTest::newRow("close") << "acCerrarForm"
+                           << "Cerrar Formulario"
+                           << "Acciones"
+                           << "Cerrar el Formulario Activo" << 2 << QKeySequence(QStringLiteral("Ctrl+Q"));
 }
 
 void tst_MainWindow::actions()
@@ -297,8 +314,8 @@ void tst_MainWindow::menusAndToolBar()
         if (child->objectName().startsWith(QLatin1String("ToolButton")))
             order << child->objectName();
     QCOMPARE(order.size(), 7);
-    QList<QWidget*> buttons = { m_window->ToolButton1, m_window->ToolButton2, m_window->ToolButton4, m_window->ToolButton3,
-        m_window->ToolButton5, m_window->ToolButton8, m_window->ToolButton9 };
+    QList<QWidget*> buttons = { m_window->ToolButton1, m_window->ToolButton2, m_window->ToolButton4,
+        m_window->ToolButton3, m_window->ToolButton5, m_window->ToolButton8, m_window->ToolButton9 };
     for (int i = 1; i < buttons.size(); ++i)
         QVERIFY(buttons.at(i - 1)->x() < buttons.at(i)->x());
     QCOMPARE(m_window->ToolButton1->defaultAction(), m_window->acCerrarForm);
@@ -317,8 +334,8 @@ void tst_MainWindow::editActionsFollowTheFocusedBox()
         bool copy, cut, paste, selectAll, undo;
     };
     auto state = [&] {
-        return State { m_window->EditCopy1->isEnabled(), m_window->EditCut1->isEnabled(), m_window->EditPaste1->isEnabled(),
-            m_window->EditSelectAll1->isEnabled(), m_window->acUndo->isEnabled() };
+        return State { m_window->EditCopy1->isEnabled(), m_window->EditCut1->isEnabled(),
+            m_window->EditPaste1->isEnabled(), m_window->EditSelectAll1->isEnabled(), m_window->acUndo->isEnabled() };
     };
     QApplication::clipboard()->clear();
     m_window->pcTools->setCurrentWidget(m_window->tsRAE);
@@ -447,7 +464,8 @@ void tst_MainWindow::textsFitTheirControls()
             // No box or button may sit on a label's text.
             if (qobject_cast<QLabel*>(w)) {
                 const QRect textRect(w->pos(), QSize(needed, w->height()));
-                for (QWidget* sibling : w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                for (QWidget* sibling :
+                    w->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                     if (sibling != w && sibling->isVisible() && !qobject_cast<QLabel*>(sibling)
                         && sibling->geometry().intersects(textRect))
                         QFAIL(qPrintable(sibling->objectName() + QStringLiteral(" covers ") + w->objectName()));

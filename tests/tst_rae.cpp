@@ -27,7 +27,10 @@ private slots:
     void answerStaysWhileAway();
 
 private:
-    QString lookUpBase() const { return m_server.url(QStringLiteral("/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=")).toString(); }
+    QString lookUpBase() const
+    {
+        return m_server.url(QStringLiteral("/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=")).toString();
+    }
 
     // Requests for pages; the engine asks for /favicon.ico when it likes.
     QList<QByteArray> pageRequests() const
@@ -93,7 +96,8 @@ void tst_Rae::navigatedAddress_data()
     QTest::newRow("latin-1 letter") << base << "año" << QByteArray(kLookUp + "?origen=RAE&LEMA=a%F1o");
     QTest::newRow("lone space") << base << " " << QByteArray(kLookUp + "?origen=RAE&LEMA=+");
     QTest::newRow("signs") << base << "a&b=c#d" << QByteArray(kLookUp + "?origen=RAE&LEMA=a%26b%3Dc%23d");
-    QTest::newRow("base without query") << "/buscar/" << "casa" << QByteArray("/buscar/casa");
+    QTest::newRow("base without query") << "/buscar/"
+                                        << "casa" << QByteArray("/buscar/casa");
 }
 
 void tst_Rae::navigatedAddress()

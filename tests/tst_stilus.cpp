@@ -141,17 +141,33 @@ void tst_Stilus::whatTheFormReceives_data()
     QTest::addColumn<QString>("url");
 
     const QString pageText = QStringLiteral("texto de la página");
-    QTest::newRow("no text, bare scheme") << "" << "http://" << false << "" << "";
-    QTest::newRow("no text, no address") << "" << "" << false << "" << "";
-    QTest::newRow("text only") << "Hola mundo" << "http://" << true << "Hola mundo" << "http://";
-    QTest::newRow("text, empty address box") << "Hola" << "" << true << "Hola" << "http://";
-    QTest::newRow("address only") << "" << "http://example.org/a?b=c" << true << pageText
-                                  << "http://example.org/a?b=c";
-    QTest::newRow("text and address") << "Hola" << "http://example.org/" << true << "Hola" << "http://example.org/";
-    QTest::newRow("a line break is text") << "\n" << "http://" << true << "\r\n" << "http://";
-    QTest::newRow("lines") << "uno\ndos" << "http://" << true << "uno\r\ndos" << "http://";
-    QTest::newRow("scheme in capitals") << "" << "HTTP://" << true << pageText << "HTTP://";
-    QTest::newRow("scheme and a blank") << "" << "http:// " << true << pageText << "http:// ";
+    QTest::newRow("no text, bare scheme") << ""
+                                          << "http://" << false << ""
+                                          << "";
+    QTest::newRow("no text, no address") << ""
+                                         << "" << false << ""
+                                         << "";
+    QTest::newRow("text only") << "Hola mundo"
+                               << "http://" << true << "Hola mundo"
+                               << "http://";
+    QTest::newRow("text, empty address box") << "Hola"
+                                             << "" << true << "Hola"
+                                             << "http://";
+    QTest::newRow("address only") << ""
+                                  << "http://example.org/a?b=c" << true << pageText << "http://example.org/a?b=c";
+    QTest::newRow("text and address") << "Hola"
+                                      << "http://example.org/" << true << "Hola"
+                                      << "http://example.org/";
+    QTest::newRow("a line break is text") << "\n"
+                                          << "http://" << true << "\r\n"
+                                          << "http://";
+    QTest::newRow("lines") << "uno\ndos"
+                           << "http://" << true << "uno\r\ndos"
+                           << "http://";
+    QTest::newRow("scheme in capitals") << ""
+                                        << "HTTP://" << true << pageText << "HTTP://";
+    QTest::newRow("scheme and a blank") << ""
+                                        << "http:// " << true << pageText << "http:// ";
 }
 
 void tst_Stilus::whatTheFormReceives()
@@ -174,7 +190,7 @@ void tst_Stilus::whatTheFormReceives()
         w.mStilus->setPlainText(QStringLiteral("centinela"));
         w.btStilus->click();
         waitFor([&] { return answers().size() == 1; });
-    QCOMPARE(answers().size(), 1);
+        QCOMPARE(answers().size(), 1);
         QCOMPARE(StandInWebServer::formValue(answers().first().body, "txt"), QStringLiteral("centinela"));
         return;
     }
@@ -286,7 +302,8 @@ void tst_Stilus::answerInNewWindow()
     w->btStilus->click();
 
     BrowserWindow* shown = nullptr;
-    QVERIFY(waitFor([&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
+    QVERIFY(waitFor(
+        [&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
     QVERIFY(shown->isVisible());
     QVERIFY(shown->isWindow());
     QVERIFY(!shown->testAttribute(Qt::WA_QuitOnClose));
@@ -318,7 +335,8 @@ void tst_Stilus::answerInHiddenBrowser()
     w->btStilus->click();
 
     BrowserWindow* shown = nullptr;
-    QVERIFY(waitFor([&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
+    QVERIFY(waitFor(
+        [&] { return (shown = w->findChild<BrowserWindow*>()) && shown->windowTitle().startsWith("Respuesta"); }));
     QVERIFY(shown->isVisible());
     QCOMPARE(shown->page()->url().path(), QStringLiteral("/answer"));
     QCOMPARE(evaluate(shown->page(), QStringLiteral("document.getElementById('answer').textContent")).toString(),

@@ -20,11 +20,14 @@ void tst_UrlEscaping::decode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("plus and escape") << "a+b%41" << "a bA";
+    QTest::newRow("plus and escape") << "a+b%41"
+                                     << "a bA";
     QTest::newRow("lower-case digits") << "%e9" << QStringLiteral("é");
-    QTest::newRow("decoded plus stays") << "%2B" << "+";
+    QTest::newRow("decoded plus stays") << "%2B"
+                                        << "+";
     QTest::newRow("utf-8 octets are latin-1 characters") << "%C3%A9" << QStringLiteral("\u00C3\u00A9");
-    QTest::newRow("escape at the very end") << "ab%41" << "abA";
+    QTest::newRow("escape at the very end") << "ab%41"
+                                            << "abA";
     QTest::newRow("nul octet") << "%00" << QString(QChar(0));
     QTest::newRow("beyond latin-1 passes") << QStringLiteral("€+ü") << QStringLiteral("€ ü");
 }

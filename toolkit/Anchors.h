@@ -21,7 +21,8 @@ public:
     // designed client size; edges: the sides the control keeps its distance to
     // (left and top are implied unless the control is anchored right or bottom
     // only).
-    void place(QWidget* control, const QRect& geometry, const QSize& parentDesign, Qt::Edges edges = Qt::LeftEdge | Qt::TopEdge);
+    void place(QWidget* control, const QRect& geometry, const QSize& parentDesign,
+        Qt::Edges edges = Qt::LeftEdge | Qt::TopEdge);
 
     // The control's rectangle in a parent of the given size.
     static QRect layout(const QRect& geometry, const QSize& parentDesign, Qt::Edges edges, const QSize& parentSize);

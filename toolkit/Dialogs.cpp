@@ -31,10 +31,7 @@ QMessageBox* createMessageBox(MessageKind kind, const QString& text, QWidget* pa
     return box;
 }
 
-QString applicationTitle()
-{
-    return QStringLiteral("Tavolin Vexa: Herramientas para idiomas");
-}
+QString applicationTitle() { return QStringLiteral("Tavolin Vexa: Herramientas para idiomas"); }
 
 QString errorBoxText(const QString& message)
 {
@@ -62,9 +59,6 @@ void showErrorBox(const QString& message)
     showBox(MessageKind::Error, text);
 }
 
-void setMessageRecorder(MessageRecorder r)
-{
-    recorder() = std::move(r);
-}
+void setMessageRecorder(MessageRecorder r) { recorder() = std::move(r); }
 
 } // namespace vexa

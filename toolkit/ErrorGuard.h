@@ -10,8 +10,7 @@ namespace vexa {
 
 // Runs one event handler; an error it raises goes to the default error box
 // and the program simply goes on. Nothing may leave a Qt slot as an exception.
-template <typename Handler>
-void guarded(Handler&& handler) noexcept
+template <typename Handler> void guarded(Handler&& handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();

@@ -5,7 +5,4 @@ Exception::Exception(const QString& message)
 {
 }
 
-QString Exception::message() const
-{
-    return QString::fromUtf8(what());
-}
+QString Exception::message() const { return QString::fromUtf8(what()); }
