@@ -13,7 +13,7 @@ build=${VEXA_BUILD_DIR:-$root/build}
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin qt6-svg-dev qt6-translations-l10n
     libgl-dev libxkbcommon-dev fonts-dejavu-core
     qt6-qpa-plugins
 )
