@@ -594,6 +594,29 @@ __attribute__((target("ssse3"))) void mergeRowSsse3(const uchar* mask, const uch
         MergeRowScalar(mask + 3 * x, colour + 3 * x, out + x, width - x);
 }
 
+__attribute__((target("ssse3"))) void mergeRowTableSsse3(
+    const uchar* mask, const quint32* table, quint32* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* m = reinterpret_cast<const __m128i*>(mask + 3 * x);
+        const __m128i a = gatherChannel(_mm_loadu_si128(m), _mm_loadu_si128(m + 1), _mm_loadu_si128(m + 2), 2);
+        const uchar first = mask[3 * x + 2];
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(char(first)))) == 0xFFFF) {
+            // A frame row is mostly long runs of one alpha.
+            const __m128i pixel = _mm_set1_epi32(int(table[first]));
+            auto* o = reinterpret_cast<__m128i*>(out + x);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(o + k, pixel);
+            continue;
+        }
+        for (int i = 0; i < 16; ++i)
+            out[x + i] = table[mask[3 * (x + i) + 2]];
+    }
+    for (; x < width; ++x)
+        out[x] = table[mask[3 * x + 2]];
+}
+
 const bool haveSsse3 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
@@ -601,12 +624,6 @@ const bool haveSsse3 = [] {
 #endif
 
 } // namespace
-
-uchar Premultiply(int c, int a)
-{
-    const int x = c * a + 128;
-    return uchar((x + (x >> 8)) >> 8);
-}
 
 void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int width)
 {
@@ -616,6 +633,24 @@ void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int wi
         out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16
             | quint32(a) << 24;
     }
+}
+
+void PremultiplyTable(quint32 colour, quint32* table)
+{
+    const int b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = (colour >> 16) & 0xFF;
+    for (int a = 0; a < 256; ++a)
+        table[a] = Premultiply(b, a) | quint32(Premultiply(g, a)) << 8 | quint32(Premultiply(r, a)) << 16
+            | quint32(a) << 24;
+}
+
+void MergeRowTable(const uchar* mask, const quint32* table, quint32* out, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return mergeRowTableSsse3(mask, table, out, width);
+#endif
+    for (int x = 0; x < width; ++x)
+        out[x] = table[mask[3 * x + 2]];
 }
 
 void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width)
