@@ -596,6 +596,23 @@ void blurColumns(
     }
 }
 
+// Scratch planes kept from call to call on this thread: a fresh block of
+// a few hundred kilobytes on every focus change costs page faults whenever
+// the allocator has handed the last one back to the system.
+uchar* scratch(int slot, size_t size)
+{
+    constexpr size_t Keep = size_t(8) << 20;
+    thread_local std::vector<uchar> kept[3];
+    thread_local std::unique_ptr<uchar[]> large[3];
+    if (size > Keep) {
+        large[slot] = std::make_unique_for_overwrite<uchar[]>(size);
+        return large[slot].get();
+    }
+    if (kept[slot].size() < size)
+        kept[slot].resize(size);
+    return kept[slot].data();
+}
+
 } // namespace
 
 void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
@@ -604,8 +621,8 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
         return;
     const auto plan = planFor(radius);
     const size_t size = size_t(width) * height;
-    const auto pass = std::make_unique_for_overwrite<uchar[]>(size);
-    blurLines(bits, bytesPerLine, pass.get(), width, height, width, 1, *plan);
+    uchar* const pass = scratch(0, size);
+    blurLines(bits, bytesPerLine, pass, width, height, width, 1, *plan);
     // Identical columns blur to identical columns: a frame's long sides are
     // one column repeated, so blur each distinct run of columns once.
     const auto same = std::make_unique_for_overwrite<uchar[]>(size_t(width));
@@ -617,11 +634,11 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
     for (int x = 1; x < width; ++x)
         firstRowRuns += pass[x] != pass[x - 1];
     if (firstRowRuns * 4 >= width * 3) {
-        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        blurColumns(pass, width, bits, bytesPerLine, height, width, *plan);
         return;
     }
     for (int y = 0; y < height; ++y) {
-        const uchar* row = pass.get() + size_t(y) * width;
+        const uchar* row = pass + size_t(y) * width;
         for (int x = 1; x < width; ++x)
             same[x] &= uchar(row[x] == row[x - 1]);
     }
@@ -631,13 +648,13 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
             starts.push_back(x);
     const int unique = int(starts.size());
     if (unique * 4 >= width * 3) {
-        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        blurColumns(pass, width, bits, bytesPerLine, height, width, *plan);
         return;
     }
     starts.push_back(width);
     const auto compact = std::make_unique_for_overwrite<uchar[]>(size_t(unique) * height);
     for (int y = 0; y < height; ++y) {
-        const uchar* row = pass.get() + size_t(y) * width;
+        const uchar* row = pass + size_t(y) * width;
         uchar* c = compact.get() + size_t(y) * unique;
         for (int u = 0; u < unique; ++u)
             c[u] = row[starts[u]];
@@ -663,21 +680,21 @@ void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, 
         return;
     // A grey image sees the same arithmetic in all three channels: do one
     // and copy it.
-    const auto plane = std::make_unique_for_overwrite<uchar[]>(size_t(width) * height);
+    uchar* const plane = scratch(1, size_t(width) * height);
     bool grey = true;
     for (int y = 0; y < height && grey; ++y)
-        grey = ExtractGrey(bits + y * bytesPerLine, plane.get() + size_t(y) * width, width);
+        grey = ExtractGrey(bits + y * bytesPerLine, plane + size_t(y) * width, width);
     if (grey) {
-        BlurGrey8(plane.get(), width, height, width, radius);
+        BlurGrey8(plane, width, height, width, radius);
         for (int y = 0; y < height; ++y)
-            GreyToBgr888(plane.get() + size_t(y) * width, bits + y * bytesPerLine, width);
+            GreyToBgr888(plane + size_t(y) * width, bits + y * bytesPerLine, width);
         return;
     }
     const auto plan = planFor(radius);
     const qsizetype lineBytes = qsizetype(width) * 3;
-    const auto pass = std::make_unique_for_overwrite<uchar[]>(size_t(lineBytes) * height);
-    blurLines(bits, bytesPerLine, pass.get(), lineBytes, height, width, 3, *plan);
-    blurColumns(pass.get(), lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
+    uchar* const pass = scratch(2, size_t(lineBytes) * height);
+    blurLines(bits, bytesPerLine, pass, lineBytes, height, width, 3, *plan);
+    blurColumns(pass, lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
 }
 
 namespace {
