@@ -832,6 +832,77 @@ __attribute__((target("ssse3"))) void mergeRowTableSsse3(
         out[x] = table[mask[3 * x + 2]];
 }
 
+// 64 pixels at a time with byte permutes across the whole register.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+struct WideMasks {
+    alignas(64) uchar blueLow[64]; // byte 3i of the first 128 bytes, i < 43
+    alignas(64) uchar blueHigh[64]; // byte 3i - 128 of the third 64, i >= 43
+    alignas(64) uchar spread[3][64]; // pixel of each output byte, per 64
+    quint64 blueGreen[3] = {}; // bytes of each 64 that are a blue or a green
+    WideMasks()
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j)
+                if ((64 * k + j) % 3 != 2)
+                    blueGreen[k] |= quint64(1) << j;
+        for (int i = 0; i < 64; ++i) {
+            blueLow[i] = uchar(i < 43 ? 3 * i : 0);
+            blueHigh[i] = uchar(i >= 43 ? 3 * i - 128 : 0);
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j)
+                spread[k][j] = uchar((64 * k + j) / 3);
+    }
+};
+
+const WideMasks wide;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool extractGreyVbmi(
+    const uchar* bgr, uchar* grey, int width)
+{
+    const __m512i low = _mm512_load_si512(wide.blueLow), high = _mm512_load_si512(wide.blueHigh);
+    __mmask64 differ = 0;
+    int x = 0;
+    // The comparison reads one byte past the 64 pixels: stop while it is in the row.
+    for (; x + 64 < width; x += 64) {
+        const uchar* p = bgr + 3 * x;
+        const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 64), c = _mm512_loadu_si512(p + 128);
+        // A grey pixel's blue equals its green and its green its red.
+        differ |= _mm512_mask_cmpneq_epu8_mask(wide.blueGreen[0], a, _mm512_loadu_si512(p + 1));
+        differ |= _mm512_mask_cmpneq_epu8_mask(wide.blueGreen[1], b, _mm512_loadu_si512(p + 65));
+        differ |= _mm512_mask_cmpneq_epu8_mask(wide.blueGreen[2], c, _mm512_loadu_si512(p + 129));
+        const __m512i g = _mm512_mask_permutexvar_epi8(
+            _mm512_permutex2var_epi8(a, low, b), ~((__mmask64(1) << 43) - 1), high, c);
+        _mm512_storeu_si512(grey + x, g);
+    }
+    bool same = differ == 0;
+    for (; x < width; ++x) {
+        grey[x] = bgr[3 * x];
+        same &= bgr[3 * x] == bgr[3 * x + 1] && bgr[3 * x] == bgr[3 * x + 2];
+    }
+    return same;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void greyToBgrVbmi(const uchar* grey, uchar* bgr, int width)
+{
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i g = _mm512_loadu_si512(grey + x);
+        for (int k = 0; k < 3; ++k)
+            _mm512_storeu_si512(bgr + 3 * x + 64 * k, _mm512_permutexvar_epi8(_mm512_load_si512(wide.spread[k]), g));
+    }
+    for (; x < width; ++x)
+        bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
+}
+#pragma GCC diagnostic pop
+
+const bool haveVbmi = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vbmi");
+}();
+
 const bool haveSsse3 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
@@ -880,6 +951,8 @@ void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width)
 void GreyToBgr888(const uchar* grey, uchar* bgr, int width)
 {
 #ifdef VEXA_X86
+    if (haveVbmi)
+        return greyToBgrVbmi(grey, bgr, width);
     if (haveSsse3)
         return greyToBgrSsse3(grey, bgr, width);
 #endif
@@ -890,6 +963,8 @@ void GreyToBgr888(const uchar* grey, uchar* bgr, int width)
 bool ExtractGrey(const uchar* bgr, uchar* grey, int width)
 {
 #ifdef VEXA_X86
+    if (haveVbmi)
+        return extractGreyVbmi(bgr, grey, width);
     if (haveSsse3)
         return extractGreySsse3(bgr, grey, width);
 #endif

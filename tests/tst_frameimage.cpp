@@ -99,6 +99,7 @@ private slots:
     void fastMatchesReference();
     void blurLineMatchesReference();
     void fiveTapBlurMatchesReference();
+    void almostGreyImageBlursAsColour();
     void layeredUpdateOfEmptyImageTouchesNothing();
     void layeredUpdateShowsImage();
     void layeredWindowNeverTakesInput();
@@ -652,6 +653,29 @@ void TestFrameImage::fiveTapBlurMatchesReference()
         GaussianBlur24(actual, radius);
         QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
             qPrintable(QStringLiteral("runs, radius %1: ").arg(radius, 0, 'g', 17) + firstDifference(actual, expected)));
+    }
+}
+
+void TestFrameImage::almostGreyImageBlursAsColour()
+{
+    // A grey image is blurred as one plane; a single green or red byte off
+    // by one anywhere in a row (the grey test works in blocks of pixels)
+    // must send it down the colour path.
+    std::mt19937 random(11);
+    QImage grey(150, 3, QImage::Format_BGR888);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            std::memset(grey.scanLine(y) + 3 * x, int(random() % 255), 3);
+    for (int x : { 0, 1, 15, 16, 42, 43, 63, 64, 65, 127, 128, 129, 149 }) {
+        for (int channel : { 1, 2 }) {
+            QImage expected = grey.copy();
+            expected.scanLine(1)[3 * x + channel] += 1;
+            QImage actual = expected.copy();
+            reference::gaussianBlur24(expected, 1);
+            GaussianBlur24(actual, 1);
+            QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+                qPrintable(QStringLiteral("pixel %1 byte %2: ").arg(x).arg(channel) + firstDifference(actual, expected)));
+        }
     }
 }
 
