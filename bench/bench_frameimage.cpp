@@ -1,6 +1,7 @@
 // Frame image building and blur: the plain reference, ours, and OpenCV's
 // Gaussian blur on one thread, on the same images. Prints a ratio table at
 // the end; times alone are noisy on shared machines.
+#include "FrameBlur.h"
 #include "FrameImage.h"
 #include "FrameImageReference.h"
 #include "RoundRect.h"
@@ -123,6 +124,21 @@ void blurOurs(benchmark::State& state, QImage input, int blur)
     }
 }
 
+// The blur of one byte per pixel, as OpenCV's one-channel blur sees it.
+void blurOursGrey(benchmark::State& state, QImage input, int blur)
+{
+    std::vector<uchar> plane(size_t(input.width()) * input.height());
+    for (int y = 0; y < input.height(); ++y)
+        for (int x = 0; x < input.width(); ++x)
+            plane[size_t(y) * input.width() + x] = input.constScanLine(y)[3 * x];
+    std::vector<uchar> work(plane.size());
+    for (auto _ : state) {
+        std::memcpy(work.data(), plane.data(), plane.size());
+        BlurGrey8(work.data(), input.width(), input.height(), input.width(), blur);
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
 #ifdef VEXA_HAVE_OPENCV
 void frameOpenCv(benchmark::State& state, QSize size, int pen, int blur)
 {
@@ -222,6 +238,7 @@ void registerAll()
                     const QImage input = std::string(what) == "grey" ? randomGrey(size) : frameMask(size, pen);
                     add((base + "/ref"), blurReference, input, blur);
                     add((base + "/ours"), blurOurs, input, blur);
+                    add((base + "/ours1"), blurOursGrey, input, blur);
 #ifdef VEXA_HAVE_OPENCV
                     add((base + "/cv1"), blurOpenCv, input, blur, 1);
                     add((base + "/cv3"), blurOpenCv, input, blur, 3);
@@ -239,8 +256,10 @@ void printTable(const std::map<std::string, double>& times)
         return it == times.end() ? 0.0 : it->second;
     };
     auto ratio = [](double slow, double fast) { return fast > 0 && slow > 0 ? slow / fast : 0.0; };
-    std::printf("\n%-30s %11s %9s %9s %9s %9s %9s %8s %8s %8s\n", "case (times in us)", "reference", "ours", "cached",
-        "cv 1ch", "cv 3ch", "ref/ours", "ref/cach", "cv1/ours", "cv3/ours");
+    // "ours 1ch" is the blur of a one-byte plane, beside OpenCV's one channel;
+    // "ours" goes through the 24-bit image as the program does.
+    std::printf("\n%-30s %11s %9s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "case (times in us)", "reference", "ours",
+        "ours 1ch", "cached", "cv 1ch", "cv 3ch", "ref/ours", "ref/cach", "cv1/ours", "cv1/our1", "cv3/ours");
     std::vector<std::string> bases;
     for (const auto& [name, time] : times) {
         const std::string base = name.substr(0, name.rfind('/'));
@@ -249,9 +268,10 @@ void printTable(const std::map<std::string, double>& times)
     }
     for (const std::string& base : bases) {
         const double ref = find(base + "/ref"), ours = find(base + "/ours"), cached = find(base + "/cached");
-        const double cv1 = find(base + "/cv1"), cv3 = find(base + "/cv3");
-        std::printf("%-30s %11.1f %9.2f %9.2f %9.2f %9.2f %9.1f %8.0f %8.2f %8.2f\n", base.c_str(), ref, ours, cached,
-            cv1, cv3, ratio(ref, ours), ratio(ref, cached), ratio(cv1, ours), ratio(cv3, ours));
+        const double cv1 = find(base + "/cv1"), cv3 = find(base + "/cv3"), ours1 = find(base + "/ours1");
+        std::printf("%-30s %11.1f %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f %8.0f %8.2f %8.2f %8.2f\n", base.c_str(), ref, ours,
+            ours1, cached, cv1, cv3, ratio(ref, ours), ratio(ref, cached), ratio(cv1, ours), ratio(cv1, ours1),
+            ratio(cv3, ours));
     }
 }
 

@@ -28,6 +28,14 @@ struct BlurPlan {
     // byte only when the whole interval truncates to it.
     float slack = 0;
     uchar uniform[256] = {};
+    // Five taps in whole numbers: each float weight is m 2^-e with m below
+    // 2^24, so at the finest of the three exponents the weights are integers
+    // W = hi 2^14 + lo and the double sum of the plain blur is exactly
+    // sum(W p) 2^-shift. Its truncation is a shift, exact by construction.
+    bool fiveTapInt = false;
+    int shift = 0;
+    qint32 hi01 = 0, hi2 = 0, lo01 = 0, lo2 = 0; // pairs of 16-bit factors
+    qint64 whole[3] = {};
 };
 
 std::shared_ptr<const BlurPlan> makePlan(double radius)
@@ -45,6 +53,34 @@ std::shared_ptr<const BlurPlan> makePlan(double radius)
     // 256, plus half a unit in the last place at 512 for forming sum +- slack.
     const double u = std::ldexp(1.0, -24);
     plan->slack = float(2 * (kernel.K + 2) * u * 256 + std::ldexp(1.0, -15));
+    if (kernel.K == 2) {
+        int shift = 0;
+        bool fits = true;
+        for (int j = 0; j <= 2; ++j) {
+            int exponent = 0;
+            fits &= plan->wf[j] > 0;
+            std::frexp(plan->wf[j], &exponent);
+            shift = std::max(shift, 24 - exponent);
+        }
+        // Products of hi or lo (below 2^14) and pair sums (at most 510) keep
+        // three-term sums well inside 32 bits.
+        fits &= shift >= 14 && shift <= 60;
+        for (int j = 0; j <= 2 && fits; ++j) {
+            const double scaled = std::ldexp(double(plan->wf[j]), shift);
+            fits &= scaled < std::ldexp(1.0, 28) && scaled == std::floor(scaled);
+            plan->whole[j] = qint64(scaled);
+        }
+        if (fits) {
+            plan->fiveTapInt = true;
+            plan->shift = shift;
+            const qint32 hi[3] = { qint32(plan->whole[0] >> 14), qint32(plan->whole[1] >> 14), qint32(plan->whole[2] >> 14) };
+            const qint32 lo[3] = { qint32(plan->whole[0] & 0x3FFF), qint32(plan->whole[1] & 0x3FFF), qint32(plan->whole[2] & 0x3FFF) };
+            plan->hi01 = hi[0] | hi[1] << 16;
+            plan->lo01 = lo[0] | lo[1] << 16;
+            plan->hi2 = hi[2];
+            plan->lo2 = lo[2];
+        }
+    }
     for (int v = 0; v < 256; ++v) {
         double sum = 0;
         for (int j = -kernel.K; j <= kernel.K; ++j)
@@ -214,6 +250,140 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void convolveAvx512(
 #pragma GCC diagnostic pop
 #endif
 
+// Five-tap blur of bytes: out[q] from r[0][q] .. r[4][q], the inputs at
+// taps -2 .. +2 of output q.
+using FiveTapFn = void (*)(const uchar* const* r, int count, const BlurPlan& plan, uchar* out);
+
+inline uchar fiveTapAt(const uchar* const* r, int q, const BlurPlan& plan)
+{
+    const qint64 sum = plan.whole[0] * r[2][q] + plan.whole[1] * (r[1][q] + r[3][q])
+        + plan.whole[2] * (r[0][q] + r[4][q]);
+    return uchar(std::min<qint64>(255, sum >> plan.shift));
+}
+
+void fiveTapScalar(const uchar* const* r, int count, const BlurPlan& plan, uchar* out)
+{
+    for (int q = 0; q < count; ++q)
+        out[q] = fiveTapAt(r, q, plan);
+}
+
+#ifdef VEXA_X86
+// 16 outputs at q: pair sums in 16-bit lanes, hi and lo parts summed by
+// pmaddwd, then (hi + (lo >> 14)) >> (shift - 14) = floor(sum / 2^shift).
+__attribute__((target("avx2"))) inline __m256i loadWords(const uchar* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) inline __m256i fiveTapSum(
+    __m256i a, __m256i b, __m256i hi01, __m256i hi2, __m256i lo01, __m256i lo2, __m128i shift)
+{
+    const __m256i h = _mm256_add_epi32(_mm256_madd_epi16(a, hi01), _mm256_madd_epi16(b, hi2));
+    const __m256i l = _mm256_add_epi32(_mm256_madd_epi16(a, lo01), _mm256_madd_epi16(b, lo2));
+    return _mm256_srl_epi32(_mm256_add_epi32(h, _mm256_srli_epi32(l, 14)), shift);
+}
+
+__attribute__((target("avx2"))) inline __m128i fiveTapBlockAvx2(const uchar* const* r, int q, const BlurPlan& plan)
+{
+    const __m256i p0 = loadWords(r[2] + q);
+    const __m256i p1 = _mm256_add_epi16(loadWords(r[1] + q), loadWords(r[3] + q));
+    const __m256i p2 = _mm256_add_epi16(loadWords(r[0] + q), loadWords(r[4] + q));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a0 = _mm256_unpacklo_epi16(p0, p1), a1 = _mm256_unpackhi_epi16(p0, p1);
+    const __m256i b0 = _mm256_unpacklo_epi16(p2, zero), b1 = _mm256_unpackhi_epi16(p2, zero);
+    const __m256i hi01 = _mm256_set1_epi32(plan.hi01), hi2 = _mm256_set1_epi32(plan.hi2);
+    const __m256i lo01 = _mm256_set1_epi32(plan.lo01), lo2 = _mm256_set1_epi32(plan.lo2);
+    const __m128i shift = _mm_cvtsi32_si128(plan.shift - 14);
+    // The packs saturate, which is the clamp at 255; lane order comes back.
+    const __m256i words = _mm256_packus_epi32(
+        fiveTapSum(a0, b0, hi01, hi2, lo01, lo2, shift), fiveTapSum(a1, b1, hi01, hi2, lo01, lo2, shift));
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+}
+
+// Reads and writes only outputs 0 .. count - 1 of each row.
+__attribute__((target("avx2"))) void fiveTapAvx2(const uchar* const* r, int count, const BlurPlan& plan, uchar* out)
+{
+    if (count < 16) {
+        alignas(16) uchar rows[5][16] = {};
+        const uchar* local[5];
+        for (int k = 0; k < 5; ++k) {
+            std::memcpy(rows[k], r[k], size_t(count));
+            local[k] = rows[k];
+        }
+        alignas(16) uchar block[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(block), fiveTapBlockAvx2(local, 0, plan));
+        std::memcpy(out, block, size_t(count));
+        return;
+    }
+    int q = 0;
+    for (; q + 16 <= count; q += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), fiveTapBlockAvx2(r, q, plan));
+    if (q < count) // the last block again, overlapping
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), fiveTapBlockAvx2(r, count - 16, plan));
+}
+
+// The same on 32 outputs at a time.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) inline __m512i loadWords512(const uchar* p)
+{
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i fiveTapSum512(
+    __m512i a, __m512i b, __m512i hi01, __m512i hi2, __m512i lo01, __m512i lo2, __m128i shift)
+{
+    const __m512i h = _mm512_add_epi32(_mm512_madd_epi16(a, hi01), _mm512_madd_epi16(b, hi2));
+    const __m512i l = _mm512_add_epi32(_mm512_madd_epi16(a, lo01), _mm512_madd_epi16(b, lo2));
+    return _mm512_srl_epi32(_mm512_add_epi32(h, _mm512_srli_epi32(l, 14)), shift);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m256i fiveTapBlockAvx512(
+    const uchar* const* r, int q, const BlurPlan& plan)
+{
+    const __m512i p0 = loadWords512(r[2] + q);
+    const __m512i p1 = _mm512_add_epi16(loadWords512(r[1] + q), loadWords512(r[3] + q));
+    const __m512i p2 = _mm512_add_epi16(loadWords512(r[0] + q), loadWords512(r[4] + q));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i a0 = _mm512_unpacklo_epi16(p0, p1), a1 = _mm512_unpackhi_epi16(p0, p1);
+    const __m512i b0 = _mm512_unpacklo_epi16(p2, zero), b1 = _mm512_unpackhi_epi16(p2, zero);
+    const __m512i hi01 = _mm512_set1_epi32(plan.hi01), hi2 = _mm512_set1_epi32(plan.hi2);
+    const __m512i lo01 = _mm512_set1_epi32(plan.lo01), lo2 = _mm512_set1_epi32(plan.lo2);
+    const __m128i shift = _mm_cvtsi32_si128(plan.shift - 14);
+    const __m512i words = _mm512_packus_epi32(
+        fiveTapSum512(a0, b0, hi01, hi2, lo01, lo2, shift), fiveTapSum512(a1, b1, hi01, hi2, lo01, lo2, shift));
+    return _mm512_cvtusepi16_epi8(words); // saturating: the clamp at 255
+}
+
+__attribute__((target("avx512f,avx512bw,avx2"))) void fiveTapAvx512(
+    const uchar* const* r, int count, const BlurPlan& plan, uchar* out)
+{
+    if (count < 32)
+        return fiveTapAvx2(r, count, plan, out);
+    int q = 0;
+    for (; q + 32 <= count; q += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), fiveTapBlockAvx512(r, q, plan));
+    if (q < count)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), fiveTapBlockAvx512(r, count - 32, plan));
+}
+#pragma GCC diagnostic pop
+#endif
+
+FiveTapFn pickFiveTap()
+{
+#ifdef VEXA_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        return fiveTapAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return fiveTapAvx2;
+#endif
+    return fiveTapScalar;
+}
+
+const FiveTapFn fiveTap = pickFiveTap();
+
 ConvolveFn pickConvolve()
 {
 #ifdef VEXA_X86
@@ -296,6 +466,7 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
     const int n = pixels;
     std::vector<std::pair<int, int>> spans;
     std::vector<float> padded;
+    std::vector<uchar> paddedBytes;
     auto fillUniform = [&](const uchar* in, uchar* out, int from, int to) {
         if (from >= to)
             return;
@@ -333,6 +504,22 @@ void blurLines(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstS
             fillUniform(in, out, i, start);
             const int first = start - K;
             const int count = end - start + 2 * K;
+            if (plan.fiveTapInt) {
+                // Beyond either end the line repeats its end pixel.
+                paddedBytes.resize(size_t(count) * C);
+                uchar* p = paddedBytes.data();
+                const int inside = std::max(0, first);
+                const int insideEnd = std::min(n, first + count);
+                for (int k = first; k < inside; ++k)
+                    std::memcpy(p + size_t(k - first) * C, in, size_t(C));
+                std::memcpy(p + size_t(inside - first) * C, in + inside * C, size_t(insideEnd - inside) * C);
+                for (int k = insideEnd; k < first + count; ++k)
+                    std::memcpy(p + size_t(k - first) * C, in + (n - 1) * C, size_t(C));
+                const uchar* taps[5] = { p, p + C, p + 2 * C, p + 3 * C, p + 4 * C };
+                fiveTap(taps, (end - start) * C, plan, out + start * C);
+                i = end;
+                continue;
+            }
             padded.resize(size_t(count) * C + 16, 0.0f); // room for a short last block
             // Beyond either end the line repeats its end pixel.
             const int inside = std::max(0, first);
@@ -381,6 +568,17 @@ void blurColumns(
     }
     if (!anyFull)
         return;
+    if (plan.fiveTapInt) {
+        for (int y = 0; y < rows; ++y) {
+            if (uniform[y])
+                continue;
+            const uchar* taps[5];
+            for (int k = 0; k < 5; ++k)
+                taps[k] = src + std::clamp(y + k - 2, 0, rows - 1) * srcStride;
+            fiveTap(taps, values, plan, dst + y * dstStride);
+        }
+        return;
+    }
     const auto padded = std::make_unique_for_overwrite<float[]>(size_t(rows + 2 * K) * Strip);
     for (int x0 = 0; x0 < values; x0 += Strip) {
         const int width = std::min(Strip, values - x0);
@@ -398,6 +596,23 @@ void blurColumns(
     }
 }
 
+// Scratch planes kept from call to call on this thread: a fresh block of
+// a few hundred kilobytes on every focus change costs page faults whenever
+// the allocator has handed the last one back to the system.
+uchar* scratch(int slot, size_t size)
+{
+    constexpr size_t Keep = size_t(8) << 20;
+    thread_local std::vector<uchar> kept[3];
+    thread_local std::unique_ptr<uchar[]> large[3];
+    if (size > Keep) {
+        large[slot] = std::make_unique_for_overwrite<uchar[]>(size);
+        return large[slot].get();
+    }
+    if (kept[slot].size() < size)
+        kept[slot].resize(size);
+    return kept[slot].data();
+}
+
 } // namespace
 
 void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, double radius)
@@ -406,8 +621,8 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
         return;
     const auto plan = planFor(radius);
     const size_t size = size_t(width) * height;
-    const auto pass = std::make_unique_for_overwrite<uchar[]>(size);
-    blurLines(bits, bytesPerLine, pass.get(), width, height, width, 1, *plan);
+    uchar* const pass = scratch(0, size);
+    blurLines(bits, bytesPerLine, pass, width, height, width, 1, *plan);
     // Identical columns blur to identical columns: a frame's long sides are
     // one column repeated, so blur each distinct run of columns once.
     const auto same = std::make_unique_for_overwrite<uchar[]>(size_t(width));
@@ -419,11 +634,11 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
     for (int x = 1; x < width; ++x)
         firstRowRuns += pass[x] != pass[x - 1];
     if (firstRowRuns * 4 >= width * 3) {
-        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        blurColumns(pass, width, bits, bytesPerLine, height, width, *plan);
         return;
     }
     for (int y = 0; y < height; ++y) {
-        const uchar* row = pass.get() + size_t(y) * width;
+        const uchar* row = pass + size_t(y) * width;
         for (int x = 1; x < width; ++x)
             same[x] &= uchar(row[x] == row[x - 1]);
     }
@@ -433,13 +648,13 @@ void BlurGrey8(uchar* bits, int width, int height, qsizetype bytesPerLine, doubl
             starts.push_back(x);
     const int unique = int(starts.size());
     if (unique * 4 >= width * 3) {
-        blurColumns(pass.get(), width, bits, bytesPerLine, height, width, *plan);
+        blurColumns(pass, width, bits, bytesPerLine, height, width, *plan);
         return;
     }
     starts.push_back(width);
     const auto compact = std::make_unique_for_overwrite<uchar[]>(size_t(unique) * height);
     for (int y = 0; y < height; ++y) {
-        const uchar* row = pass.get() + size_t(y) * width;
+        const uchar* row = pass + size_t(y) * width;
         uchar* c = compact.get() + size_t(y) * unique;
         for (int u = 0; u < unique; ++u)
             c[u] = row[starts[u]];
@@ -465,21 +680,21 @@ void BlurBgr888Fast(uchar* bits, int width, int height, qsizetype bytesPerLine, 
         return;
     // A grey image sees the same arithmetic in all three channels: do one
     // and copy it.
-    const auto plane = std::make_unique_for_overwrite<uchar[]>(size_t(width) * height);
+    uchar* const plane = scratch(1, size_t(width) * height);
     bool grey = true;
     for (int y = 0; y < height && grey; ++y)
-        grey = ExtractGrey(bits + y * bytesPerLine, plane.get() + size_t(y) * width, width);
+        grey = ExtractGrey(bits + y * bytesPerLine, plane + size_t(y) * width, width);
     if (grey) {
-        BlurGrey8(plane.get(), width, height, width, radius);
+        BlurGrey8(plane, width, height, width, radius);
         for (int y = 0; y < height; ++y)
-            GreyToBgr888(plane.get() + size_t(y) * width, bits + y * bytesPerLine, width);
+            GreyToBgr888(plane + size_t(y) * width, bits + y * bytesPerLine, width);
         return;
     }
     const auto plan = planFor(radius);
     const qsizetype lineBytes = qsizetype(width) * 3;
-    const auto pass = std::make_unique_for_overwrite<uchar[]>(size_t(lineBytes) * height);
-    blurLines(bits, bytesPerLine, pass.get(), lineBytes, height, width, 3, *plan);
-    blurColumns(pass.get(), lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
+    uchar* const pass = scratch(2, size_t(lineBytes) * height);
+    blurLines(bits, bytesPerLine, pass, lineBytes, height, width, 3, *plan);
+    blurColumns(pass, lineBytes, bits, bytesPerLine, height, int(lineBytes), *plan);
 }
 
 namespace {
@@ -594,6 +809,100 @@ __attribute__((target("ssse3"))) void mergeRowSsse3(const uchar* mask, const uch
         MergeRowScalar(mask + 3 * x, colour + 3 * x, out + x, width - x);
 }
 
+__attribute__((target("ssse3"))) void mergeRowTableSsse3(
+    const uchar* mask, const quint32* table, quint32* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* m = reinterpret_cast<const __m128i*>(mask + 3 * x);
+        const __m128i a = gatherChannel(_mm_loadu_si128(m), _mm_loadu_si128(m + 1), _mm_loadu_si128(m + 2), 2);
+        const uchar first = mask[3 * x + 2];
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(char(first)))) == 0xFFFF) {
+            // A frame row is mostly long runs of one alpha.
+            const __m128i pixel = _mm_set1_epi32(int(table[first]));
+            auto* o = reinterpret_cast<__m128i*>(out + x);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(o + k, pixel);
+            continue;
+        }
+        for (int i = 0; i < 16; ++i)
+            out[x + i] = table[mask[3 * (x + i) + 2]];
+    }
+    for (; x < width; ++x)
+        out[x] = table[mask[3 * x + 2]];
+}
+
+// 64 pixels at a time with byte permutes across the whole register.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+struct WideMasks {
+    alignas(64) uchar blueLow[64]; // byte 3i of the first 128 bytes, i < 43
+    alignas(64) uchar blueHigh[64]; // byte 3i - 128 of the third 64, i >= 43
+    alignas(64) uchar spread[3][64]; // pixel of each output byte, per 64
+    quint64 blueGreen[3] = {}; // bytes of each 64 that are a blue or a green
+    WideMasks()
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j)
+                if ((64 * k + j) % 3 != 2)
+                    blueGreen[k] |= quint64(1) << j;
+        for (int i = 0; i < 64; ++i) {
+            blueLow[i] = uchar(i < 43 ? 3 * i : 0);
+            blueHigh[i] = uchar(i >= 43 ? 3 * i - 128 : 0);
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j)
+                spread[k][j] = uchar((64 * k + j) / 3);
+    }
+};
+
+const WideMasks wide;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool extractGreyVbmi(
+    const uchar* bgr, uchar* grey, int width)
+{
+    const __m512i low = _mm512_load_si512(wide.blueLow), high = _mm512_load_si512(wide.blueHigh);
+    __mmask64 differ = 0;
+    int x = 0;
+    // The comparison reads one byte past the 64 pixels: stop while it is in the row.
+    for (; x + 64 < width; x += 64) {
+        const uchar* p = bgr + 3 * x;
+        const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 64), c = _mm512_loadu_si512(p + 128);
+        // A grey pixel's blue equals its green and its green its red.
+        differ |= _mm512_mask_cmpneq_epu8_mask(wide.blueGreen[0], a, _mm512_loadu_si512(p + 1));
+        differ |= _mm512_mask_cmpneq_epu8_mask(wide.blueGreen[1], b, _mm512_loadu_si512(p + 65));
+        differ |= _mm512_mask_cmpneq_epu8_mask(wide.blueGreen[2], c, _mm512_loadu_si512(p + 129));
+        const __m512i g = _mm512_mask_permutexvar_epi8(
+            _mm512_permutex2var_epi8(a, low, b), ~((__mmask64(1) << 43) - 1), high, c);
+        _mm512_storeu_si512(grey + x, g);
+    }
+    bool same = differ == 0;
+    for (; x < width; ++x) {
+        grey[x] = bgr[3 * x];
+        same &= bgr[3 * x] == bgr[3 * x + 1] && bgr[3 * x] == bgr[3 * x + 2];
+    }
+    return same;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void greyToBgrVbmi(const uchar* grey, uchar* bgr, int width)
+{
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512i g = _mm512_loadu_si512(grey + x);
+        for (int k = 0; k < 3; ++k)
+            _mm512_storeu_si512(bgr + 3 * x + 64 * k, _mm512_permutexvar_epi8(_mm512_load_si512(wide.spread[k]), g));
+    }
+    for (; x < width; ++x)
+        bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
+}
+#pragma GCC diagnostic pop
+
+const bool haveVbmi = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vbmi");
+}();
+
 const bool haveSsse3 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
@@ -601,12 +910,6 @@ const bool haveSsse3 = [] {
 #endif
 
 } // namespace
-
-uchar Premultiply(int c, int a)
-{
-    const int x = c * a + 128;
-    return uchar((x + (x >> 8)) >> 8);
-}
 
 void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int width)
 {
@@ -616,6 +919,24 @@ void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int wi
         out[x] = Premultiply(c[0], a) | quint32(Premultiply(c[1], a)) << 8 | quint32(Premultiply(c[2], a)) << 16
             | quint32(a) << 24;
     }
+}
+
+void PremultiplyTable(quint32 colour, quint32* table)
+{
+    const int b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = (colour >> 16) & 0xFF;
+    for (int a = 0; a < 256; ++a)
+        table[a] = Premultiply(b, a) | quint32(Premultiply(g, a)) << 8 | quint32(Premultiply(r, a)) << 16
+            | quint32(a) << 24;
+}
+
+void MergeRowTable(const uchar* mask, const quint32* table, quint32* out, int width)
+{
+#ifdef VEXA_X86
+    if (haveSsse3)
+        return mergeRowTableSsse3(mask, table, out, width);
+#endif
+    for (int x = 0; x < width; ++x)
+        out[x] = table[mask[3 * x + 2]];
 }
 
 void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width)
@@ -630,6 +951,8 @@ void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width)
 void GreyToBgr888(const uchar* grey, uchar* bgr, int width)
 {
 #ifdef VEXA_X86
+    if (haveVbmi)
+        return greyToBgrVbmi(grey, bgr, width);
     if (haveSsse3)
         return greyToBgrSsse3(grey, bgr, width);
 #endif
@@ -640,6 +963,8 @@ void GreyToBgr888(const uchar* grey, uchar* bgr, int width)
 bool ExtractGrey(const uchar* bgr, uchar* grey, int width)
 {
 #ifdef VEXA_X86
+    if (haveVbmi)
+        return extractGreyVbmi(bgr, grey, width);
     if (haveSsse3)
         return extractGreySsse3(bgr, grey, width);
 #endif

@@ -16,7 +16,15 @@ void GreyToBgr888(const uchar* grey, uchar* bgr, int width);
 bool ExtractGrey(const uchar* bgr, uchar* grey, int width);
 // c * (a / 255) rounded to nearest. No exact half occurs, so this integer
 // form gives the same byte as the floating-point product.
-uchar Premultiply(int c, int a);
+inline uchar Premultiply(int c, int a)
+{
+    const int x = c * a + 128;
+    return uchar((x + (x >> 8)) >> 8);
+}
 // Premultiplied B, G, R, A pixels: alpha from the mask's red byte.
 void MergeRow(const uchar* mask, const uchar* colour, quint32* out, int width);
 void MergeRowScalar(const uchar* mask, const uchar* colour, quint32* out, int width);
+// A colour image of one colour (bytes B, G, R from the low end) premultiplied
+// by every alpha, and the merge of a mask row through that table.
+void PremultiplyTable(quint32 colour, quint32* table);
+void MergeRowTable(const uchar* mask, const quint32* table, quint32* out, int width);

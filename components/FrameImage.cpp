@@ -101,6 +101,25 @@ void TAlphaMask::MergeMask(const QImage& mask, const QImage& bitmap)
     if (m_image.width() != w || m_image.height() != h || m_image.format() != QImage::Format_ARGB32_Premultiplied
         || !m_image.isDetached())
         m_image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (key) {
+        // One colour: every pixel is one of 256, and equal mask rows give
+        // equal rows.
+        quint32 table[256];
+        PremultiplyTable(key->colour, table);
+        for (int y = 0; y < h; ++y) {
+            const uchar* m = mask.constScanLine(y);
+            quint32* out = reinterpret_cast<quint32*>(m_image.scanLine(y));
+            if (y > 0 && std::memcmp(m, mask.constScanLine(y - 1), size_t(w) * 3) == 0)
+                std::memcpy(out, m_image.constScanLine(y - 1), size_t(w) * 4);
+            else
+                MergeRowTable(m, table, out, w);
+        }
+        std::lock_guard lock(cache.mutex);
+        cache.keys[cache.next] = *key;
+        cache.images[cache.next] = m_image;
+        cache.next = (cache.next + 1) % MergeCache::Size;
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         const uchar* m = mask.constScanLine(y);
         const uchar* c = bitmap.constScanLine(y);

@@ -98,6 +98,8 @@ private slots:
     void fastMatchesReference_data();
     void fastMatchesReference();
     void blurLineMatchesReference();
+    void fiveTapBlurMatchesReference();
+    void almostGreyImageBlursAsColour();
     void layeredUpdateOfEmptyImageTouchesNothing();
     void layeredUpdateShowsImage();
     void layeredWindowNeverTakesInput();
@@ -591,6 +593,89 @@ void TestFrameImage::blurLineMatchesReference()
         BlurLine(line.data(), length - 1, kernel, scratch.data());
         reference::blurLine(expected.data(), length - 1, refKernel, scratch.data());
         QVERIFY(line == expected);
+    }
+}
+
+void TestFrameImage::fiveTapBlurMatchesReference()
+{
+    // Five-tap kernels take a whole-number path of their own, 16 or 32
+    // outputs at a time: widths around those blocks, rows that are short of
+    // the five taps, grey and colour, noise over all or part of the image.
+    std::mt19937 random(5);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const int widths[] = { 1, 2, 3, 5, 15, 16, 17, 31, 32, 33, 47, 48, 64, 65, 97 };
+    const int heights[] = { 1, 2, 3, 4, 5, 6, 17, 33 };
+    for (int width : widths) {
+        for (int height : heights) {
+            double radius = 1;
+            for (TBlurKernel kernel; kernel.K != 2;)
+                BuildBlurKernel(kernel, radius = std::uniform_real_distribution<double>(0.5, 1.6)(random), 255, 1);
+            const bool grey = uniform(0, 1) == 0;
+            const int quietFrom = uniform(0, width); // columns from here on hold one value
+            QImage expected(width, height, QImage::Format_BGR888);
+            for (int y = 0; y < height; ++y) {
+                uchar* row = expected.scanLine(y);
+                for (int x = 0; x < width; ++x) {
+                    const int v = x < quietFrom ? uniform(0, 255) : 200;
+                    for (int c = 0; c < 3; ++c)
+                        row[3 * x + c] = uchar(grey || x >= quietFrom ? v : uniform(0, 255));
+                }
+            }
+            QImage actual = expected.copy();
+            reference::gaussianBlur24(expected, radius);
+            GaussianBlur24(actual, radius);
+            QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+                qPrintable(QStringLiteral("%1x%2 radius %3 %4: ")
+                               .arg(width)
+                               .arg(height)
+                               .arg(radius, 0, 'g', 17)
+                               .arg(grey ? "grey" : "colour")
+                    + firstDifference(actual, expected)));
+        }
+    }
+
+    // Sums of a window of one value v sit right at v times the weights' sum,
+    // a hair from a whole number. Runs of five of every value give such
+    // columns after the first pass; a noisy strip on the right keeps the
+    // second pass off its shortcut for uniform rows.
+    for (int n = 0; n < 8; ++n) {
+        double radius = 1;
+        for (TBlurKernel kernel; kernel.K != 2;)
+            BuildBlurKernel(kernel, radius = n == 0 ? 1.0 : std::uniform_real_distribution<double>(0.5, 1.6)(random), 255, 1);
+        QImage expected(256 * 5 + 8, 7, QImage::Format_BGR888);
+        for (int y = 0; y < expected.height(); ++y) {
+            uchar* row = expected.scanLine(y);
+            for (int x = 0; x < expected.width(); ++x)
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uchar(x < 256 * 5 ? x / 5 : uniform(0, 255));
+        }
+        QImage actual = expected.copy();
+        reference::gaussianBlur24(expected, radius);
+        GaussianBlur24(actual, radius);
+        QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+            qPrintable(QStringLiteral("runs, radius %1: ").arg(radius, 0, 'g', 17) + firstDifference(actual, expected)));
+    }
+}
+
+void TestFrameImage::almostGreyImageBlursAsColour()
+{
+    // A grey image is blurred as one plane; a single green or red byte off
+    // by one anywhere in a row (the grey test works in blocks of pixels)
+    // must send it down the colour path.
+    std::mt19937 random(11);
+    QImage grey(150, 3, QImage::Format_BGR888);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            std::memset(grey.scanLine(y) + 3 * x, int(random() % 255), 3);
+    for (int x : { 0, 1, 15, 16, 42, 43, 63, 64, 65, 127, 128, 129, 149 }) {
+        for (int channel : { 1, 2 }) {
+            QImage expected = grey.copy();
+            expected.scanLine(1)[3 * x + channel] += 1;
+            QImage actual = expected.copy();
+            reference::gaussianBlur24(expected, 1);
+            GaussianBlur24(actual, 1);
+            QVERIFY2(pixelBytes(actual) == pixelBytes(expected),
+                qPrintable(QStringLiteral("pixel %1 byte %2: ").arg(x).arg(channel) + firstDifference(actual, expected)));
+        }
     }
 }
 
