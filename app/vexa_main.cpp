@@ -198,7 +198,7 @@ TfSYS_HID::~TfSYS_HID()
 
 void TfSYS_HID::createActions()
 {
-    struct Spec {
+    struct ActionInfo {
         QAction*& action;
         const char* name;
         QString caption;
@@ -208,7 +208,7 @@ void TfSYS_HID::createActions()
         QKeySequence shortcut;
     };
     const QString edicion = QStringLiteral("Ediccion");
-    const Spec specs[] = {
+    const ActionInfo actionInfos[] = {
         { acUndo, "acUndo", QStringLiteral("&Deshacer"), edicion, QStringLiteral("Deshacer|Rehacer la última acción"),
             6, QKeySequence(Qt::CTRL | Qt::Key_Z) },
         { EditCopy1, "EditCopy1", QStringLiteral("&Copiar"), edicion,
@@ -222,7 +222,7 @@ void TfSYS_HID::createActions()
         { acCerrarForm, "acCerrarForm", QStringLiteral("Cerrar Formulario"), QStringLiteral("Acciones"),
             QStringLiteral("Cerrar el Formulario Activo"), 2, QKeySequence(Qt::CTRL | Qt::Key_Q) },
     };
-    for (const Spec& s : specs) {
+    for (const ActionInfo& s : actionInfos) {
         s.action = named(new QAction(s.caption, this), s.name);
         s.action->setProperty("category", s.category);
         s.action->setProperty("hint", s.hint);
