@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-// Bisection on the foot point's parameter keeps it robust for flat ellipses.
-double EllipseDistance(double a, double b, double x, double y)
+namespace {
+
+// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
+// a, b > 0 (negative inside). Bisection on the foot point's parameter keeps
+// it robust for flat ellipses.
+double ellipseDistance(double a, double b, double x, double y)
 {
     if (a == b)
         return std::sqrt(x * x + y * y) - a;
@@ -31,52 +35,61 @@ double EllipseDistance(double a, double b, double x, double y)
     return inside ? -d : d;
 }
 
-void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
+} // namespace
+
+RoundRectOutline::RoundRectOutline(int left, int top, int right, int bottom, int rounding, int penWidth)
 {
-    Q_ASSERT(image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_Grayscale8);
-    const bool grey = image.format() == QImage::Format_Grayscale8;
     if (left > right)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    const bool fill = penWidth <= 0;
+    fill = penWidth <= 0;
     const int pen = fill ? 1 : penWidth;
-    // GDI runs the outline through pixel centres, which an odd pen keeps
-    // symmetric; an even pen's band is centred on pixel edges. So the outline
-    // of width 40, height 20, pen 4 lies on (4, 4)-(36, 16) in pixel-edge
-    // coordinates and lights columns 2..5 and 34..37.
     const double inset = (pen % 2) ? 0.5 : 0.0;
-    const double x0 = left + inset;
-    const double x1 = std::max(x0, right - inset);
-    const double y0 = top + inset;
-    const double y1 = std::max(y0, bottom - inset);
-    const double cx = (x0 + x1) / 2;
-    const double cy = (y0 + y1) / 2;
-    const double hx = (x1 - x0) / 2;
-    const double hy = (y1 - y0) / 2;
-    double a = std::min(rounding / 2.0, hx);
-    double b = std::min(rounding / 2.0, hy);
+    x0 = left + inset;
+    x1 = std::max(x0, right - inset);
+    y0 = top + inset;
+    y1 = std::max(y0, bottom - inset);
+    cx = (x0 + x1) / 2;
+    cy = (y0 + y1) / 2;
+    hx = (x1 - x0) / 2;
+    hy = (y1 - y0) / 2;
+    a = std::min(rounding / 2.0, hx);
+    b = std::min(rounding / 2.0, hy);
     if (a <= 0 || b <= 0)
         a = b = 0; // a flat corner ellipse leaves a square corner
-    const double halfPen = pen / 2.0;
+    halfPen = pen / 2.0;
+}
+
+double RoundRectOutline::rowOffset(int y) const
+{
+    return std::abs(y + 0.5 - cy) - (hy - b);
+}
+
+double RoundRectOutline::distance(int x, double qy) const
+{
+    const double qx = std::abs(x + 0.5 - cx) - (hx - a);
+    if (qx > 0 && qy > 0)
+        return a > 0 ? ellipseDistance(a, b, qx, qy) : std::sqrt(qx * qx + qy * qy);
+    return std::max(qx - a, qy - b);
+}
+
+void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
+{
+    Q_ASSERT(image.format() == QImage::Format_BGR888 || image.format() == QImage::Format_Grayscale8);
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const RoundRectOutline outline(left, top, right, bottom, rounding, penWidth);
+    const bool fill = outline.fill;
+    const double halfPen = outline.halfPen;
 
     // The shape is convex and symmetric about both centre lines, so each row
     // is one outer span less one inner span: walk in from the left edge to
     // find them and mirror the rest.
-    const int mirrorX = int(std::lround(x0 + x1)) - 1; // x and mirrorX - x share |x + 0.5 - cx|
-    const int mirrorY = int(std::lround(y0 + y1)) - 1;
-    const int firstX = int(std::floor(x0 - halfPen)) - 1;
-    const int firstY = int(std::floor(y0 - halfPen)) - 1;
+    const int mirrorX = int(std::lround(outline.x0 + outline.x1)) - 1; // x and mirrorX - x share |x + 0.5 - cx|
+    const int mirrorY = int(std::lround(outline.y0 + outline.y1)) - 1;
+    const int firstX = int(std::floor(outline.x0 - halfPen)) - 1;
+    const int firstY = int(std::floor(outline.y0 - halfPen)) - 1;
     const uchar blue = qBlue(colour), green = qGreen(colour), red = qRed(colour);
-    auto signedDistance = [&](int x, double qy) {
-        const double qx = std::abs(x + 0.5 - cx) - (hx - a);
-        if (qx > 0 && qy > 0) {
-            if (a <= 0)
-                return std::sqrt(qx * qx + qy * qy);
-            return EllipseDistance(a, b, qx, qy);
-        }
-        return std::max(qx - a, qy - b);
-    };
     auto paint = [&](uchar* row, int from, int to) {
         from = std::max(from, 0);
         to = std::min(to, image.width() - 1);
@@ -92,19 +105,19 @@ void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int 
         }
     };
     for (int y = firstY; 2 * y <= mirrorY; ++y) {
-        const double qy = std::abs(y + 0.5 - cy) - (hy - b);
+        const double qy = outline.rowOffset(y);
         const int rows[2] = { y, mirrorY - y };
         for (int x = firstX; 2 * x <= mirrorX; ++x) {
-            const double d = signedDistance(x, qy);
+            const double d = outline.distance(x, qy);
             if (d >= halfPen)
                 continue;
             // From here to the centre everything is lit (a fill, or a ring
             // whose inside the row does not reach) or the inside begins.
             int insideFrom = mirrorX - x + 1; // first pixel of the inner span
             // The middle pixel tells whether the row reaches the inside at all.
-            if (!fill && signedDistance(mirrorX / 2, qy) <= -halfPen) {
+            if (!fill && outline.distance(mirrorX / 2, qy) <= -halfPen) {
                 for (int k = x; 2 * k <= mirrorX; ++k) {
-                    if (signedDistance(k, qy) <= -halfPen) {
+                    if (outline.distance(k, qy) <= -halfPen) {
                         insideFrom = k;
                         break;
                     }

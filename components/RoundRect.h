@@ -10,6 +10,23 @@
 // takes the colour's red value.
 void DrawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour);
 
-// Signed distance from (x, y), x, y >= 0, to the ellipse with semi-axes
-// a, b > 0 (negative inside).
-double EllipseDistance(double a, double b, double x, double y);
+// The outline a rounded rectangle's pen is centred on. GDI runs it through
+// pixel centres, which an odd pen keeps symmetric; an even pen's band is
+// centred on pixel edges. So the outline of width 40, height 20, pen 4 lies on
+// (4, 4)-(36, 16) in pixel-edge coordinates and lights columns 2..5 and 34..37.
+struct RoundRectOutline {
+    RoundRectOutline(int left, int top, int right, int bottom, int rounding, int penWidth);
+
+    // Vertical offset of row y from the straight part of the sides, which
+    // distance() takes so that a row's pixels share it.
+    double rowOffset(int y) const;
+    // Signed distance from the centre of pixel x in a row to the outline,
+    // negative inside.
+    double distance(int x, double rowOffset) const;
+
+    bool fill; // pen width 0: one-pixel pen, inside filled
+    double halfPen;
+    double x0, x1, y0, y1; // the outline's box
+    double cx, cy, hx, hy; // its centre and half sizes
+    double a, b; // corner ellipse semi-axes, 0 for square corners
+};

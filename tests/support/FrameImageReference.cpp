@@ -1,5 +1,6 @@
 #include "FrameImageReference.h"
 
+#include "FrameImage.h"
 #include "RoundRect.h"
 
 #include <algorithm>
@@ -8,72 +9,23 @@
 
 namespace reference {
 
-namespace {
-
-    int clampIndex(int low, int high, int value)
-    {
-        if (value > high)
-            return high;
-        if (value < low)
-            return low;
-        return value;
-    }
-
-    int clampRound(int low, int high, double x)
-    {
-        if (x >= high)
-            return high;
-        if (x < low)
-            return low;
-        return int(std::trunc(x));
-    }
-
-} // namespace
-
 // Every pixel tested on its own against the distance to the outline.
 void drawRoundRect(QImage& image, int left, int top, int right, int bottom, int rounding, int penWidth, QRgb colour)
 {
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
-    const bool fill = penWidth <= 0;
-    const int pen = fill ? 1 : penWidth;
-    // GDI runs the outline through pixel centres, which an odd pen keeps
-    // symmetric; an even pen's band is centred on pixel edges. So the outline
-    // of width 40, height 20, pen 4 lies on (4, 4)-(36, 16) in pixel-edge
-    // coordinates and lights columns 2..5 and 34..37.
-    const double inset = (pen % 2) ? 0.5 : 0.0;
-    const double x0 = left + inset;
-    const double x1 = std::max(x0, right - inset);
-    const double y0 = top + inset;
-    const double y1 = std::max(y0, bottom - inset);
-    const double cx = (x0 + x1) / 2;
-    const double cy = (y0 + y1) / 2;
-    const double hx = (x1 - x0) / 2;
-    const double hy = (y1 - y0) / 2;
-    double a = std::min(rounding / 2.0, hx);
-    double b = std::min(rounding / 2.0, hy);
-    if (a <= 0 || b <= 0)
-        a = b = 0; // a flat corner ellipse leaves a square corner
-    const double halfPen = pen / 2.0;
+    const RoundRectOutline outline(left, top, right, bottom, rounding, penWidth);
+    const double halfPen = outline.halfPen;
 
-    const int firstX = std::max(0, int(std::floor(x0 - halfPen)) - 1);
-    const int lastX = std::min(image.width() - 1, int(std::ceil(x1 + halfPen)) + 1);
-    const int firstY = std::max(0, int(std::floor(y0 - halfPen)) - 1);
-    const int lastY = std::min(image.height() - 1, int(std::ceil(y1 + halfPen)) + 1);
+    const int firstX = std::max(0, int(std::floor(outline.x0 - halfPen)) - 1);
+    const int lastX = std::min(image.width() - 1, int(std::ceil(outline.x1 + halfPen)) + 1);
+    const int firstY = std::max(0, int(std::floor(outline.y0 - halfPen)) - 1);
+    const int lastY = std::min(image.height() - 1, int(std::ceil(outline.y1 + halfPen)) + 1);
     const uchar blue = qBlue(colour), green = qGreen(colour), red = qRed(colour);
     for (int y = firstY; y <= lastY; ++y) {
         uchar* row = image.scanLine(y);
-        const double qy = std::abs(y + 0.5 - cy) - (hy - b);
+        const double qy = outline.rowOffset(y);
         for (int x = firstX; x <= lastX; ++x) {
-            const double qx = std::abs(x + 0.5 - cx) - (hx - a);
-            double d; // signed distance to the outline, negative inside
-            if (qx > 0 && qy > 0)
-                d = a > 0 ? EllipseDistance(a, b, qx, qy) : std::sqrt(qx * qx + qy * qy);
-            else
-                d = std::max(qx - a, qy - b);
-            const bool lit = fill ? d < halfPen : std::abs(d) < halfPen;
+            const double d = outline.distance(x, qy);
+            const bool lit = outline.fill ? d < halfPen : std::abs(d) < halfPen;
             if (lit) {
                 row[3 * x] = blue;
                 row[3 * x + 1] = green;
@@ -117,12 +69,12 @@ void blurLine(uchar* line, int highIndex, const Kernel& kernel, uchar* scratch)
         double sums[3] = { 0, 0, 0 };
         for (int j = -kernel.K; j <= kernel.K; ++j) {
             double w = kernel.weight(j);
-            const uchar* pixel = line + 3 * clampIndex(0, highIndex, i - j);
+            const uchar* pixel = line + 3 * ClampIndex(0, highIndex, i - j);
             for (int c = 0; c < 3; ++c)
                 sums[c] = sums[c] + double(pixel[c]) * w;
         }
         for (int c = 0; c < 3; ++c)
-            scratch[3 * i + c] = uchar(clampRound(0, 255, sums[c]));
+            scratch[3 * i + c] = uchar(ClampRound(0, 255, sums[c]));
     }
     for (int i = 0; i <= highIndex; ++i)
         for (int c = 0; c < 3; ++c)
