@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -17,33 +19,12 @@ struct BoxState {
     bool undo = false;
 };
 
-BoxState stateOf(QWidget* w)
-{
-    BoxState s;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        s.selection = e->hasSelectedText();
-        s.readOnly = e->isReadOnly();
-        s.empty = e->text().isEmpty();
-        s.undo = e->isUndoAvailable();
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-        s.selection = p->textCursor().hasSelection();
-        s.readOnly = p->isReadOnly();
-        s.empty = p->document()->isEmpty();
-        s.undo = p->document()->isUndoAvailable();
-    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
-        s.selection = t->textCursor().hasSelection();
-        s.readOnly = t->isReadOnly();
-        s.empty = t->document()->isEmpty();
-        s.undo = t->document()->isUndoAvailable();
-    }
-    return s;
-}
-
 bool isTextBox(QWidget* w)
 {
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
 }
 
+// Runs op on the text box w, typed as the kind of box it is.
 template <typename Op> void apply(QWidget* w, Op op)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -52,6 +33,51 @@ template <typename Op> void apply(QWidget* w, Op op)
         op(p);
     else if (auto* t = qobject_cast<QTextEdit*>(w))
         op(t);
+}
+
+template <typename Box> constexpr bool isLineEdit = std::is_same_v<Box, QLineEdit>;
+
+BoxState stateOf(QWidget* w)
+{
+    BoxState s;
+    apply(w, [&s](auto* box) {
+        s.readOnly = box->isReadOnly();
+        if constexpr (isLineEdit<std::remove_pointer_t<decltype(box)>>) {
+            s.selection = box->hasSelectedText();
+            s.empty = box->text().isEmpty();
+            s.undo = box->isUndoAvailable();
+        } else {
+            s.selection = box->textCursor().hasSelection();
+            s.empty = box->document()->isEmpty();
+            s.undo = box->document()->isUndoAvailable();
+        }
+    });
+    return s;
+}
+
+enum class Edit { Copy, Cut, Paste, SelectAll, Undo };
+
+void run(QWidget* w, Edit edit)
+{
+    apply(w, [edit](auto* box) {
+        switch (edit) {
+        case Edit::Copy:
+            box->copy();
+            break;
+        case Edit::Cut:
+            box->cut();
+            break;
+        case Edit::Paste:
+            box->paste();
+            break;
+        case Edit::SelectAll:
+            box->selectAll();
+            break;
+        case Edit::Undo:
+            box->undo();
+            break;
+        }
+    });
 }
 
 } // namespace
@@ -68,26 +94,19 @@ EditActions::EditActions(
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &EditActions::update);
-    connect(m_copy, &QAction::triggered, this, [this] {
-        apply(m_target.data(), [](auto* b) { b->copy(); });
-        update();
-    });
-    connect(m_cut, &QAction::triggered, this, [this] {
-        apply(m_target.data(), [](auto* b) { b->cut(); });
-        update();
-    });
-    connect(m_paste, &QAction::triggered, this, [this] {
-        apply(m_target.data(), [](auto* b) { b->paste(); });
-        update();
-    });
-    connect(m_selectAll, &QAction::triggered, this, [this] {
-        apply(m_target.data(), [](auto* b) { b->selectAll(); });
-        update();
-    });
-    connect(m_undo, &QAction::triggered, this, [this] {
-        apply(m_target.data(), [](auto* b) { b->undo(); });
-        update();
-    });
+    const std::pair<QAction*, Edit> edits[] = {
+        { m_copy, Edit::Copy },
+        { m_cut, Edit::Cut },
+        { m_paste, Edit::Paste },
+        { m_selectAll, Edit::SelectAll },
+        { m_undo, Edit::Undo },
+    };
+    for (const auto& [action, edit] : edits) {
+        connect(action, &QAction::triggered, this, [this, edit = edit] {
+            run(m_target.data(), edit);
+            update();
+        });
+    }
     focusChanged(QApplication::focusWidget());
 }
 
@@ -105,18 +124,13 @@ void EditActions::focusChanged(QWidget* now)
         disconnect(c);
     m_targetConnections.clear();
     m_target = now;
-    if (auto* e = qobject_cast<QLineEdit*>(now)) {
-        m_targetConnections << connect(e, &QLineEdit::selectionChanged, this, &EditActions::update)
-                            << connect(e, &QLineEdit::textChanged, this, &EditActions::update);
-    } else if (auto* p = qobject_cast<QPlainTextEdit*>(now)) {
-        m_targetConnections << connect(p, &QPlainTextEdit::selectionChanged, this, &EditActions::update)
-                            << connect(p, &QPlainTextEdit::textChanged, this, &EditActions::update)
-                            << connect(p, &QPlainTextEdit::undoAvailable, this, &EditActions::update);
-    } else if (auto* t = qobject_cast<QTextEdit*>(now)) {
-        m_targetConnections << connect(t, &QTextEdit::selectionChanged, this, &EditActions::update)
-                            << connect(t, &QTextEdit::textChanged, this, &EditActions::update)
-                            << connect(t, &QTextEdit::undoAvailable, this, &EditActions::update);
-    }
+    apply(now, [this](auto* box) {
+        using Box = std::remove_pointer_t<decltype(box)>;
+        m_targetConnections << connect(box, &Box::selectionChanged, this, &EditActions::update)
+                            << connect(box, &Box::textChanged, this, &EditActions::update);
+        if constexpr (!isLineEdit<Box>)
+            m_targetConnections << connect(box, &Box::undoAvailable, this, &EditActions::update);
+    });
     update();
 }
 
