@@ -40,12 +40,9 @@ QIcon ilIconos(IconIndex index)
         { nullptr, nullptr },
     };
     const int i = int(index);
-    if (index == IconIndex::Logo) {
-        QIcon icon;
-        for (int side : { 16, 22, 32, 48, 64, 128 })
-            icon.addPixmap(renderSvg(QStringLiteral(":/logo/tavolin-vexa.svg"), QSize(side, side), 1.0));
-        return icon;
-    }
+    // Qt's SVG icon engine draws the logo at whatever size is asked for, when asked.
+    if (index == IconIndex::Logo)
+        return QIcon(QStringLiteral(":/logo/tavolin-vexa.svg"));
     const QIcon fallback(QString::fromLatin1(entries[i].fallback));
     if (entries[i].theme)
         return QIcon::fromTheme(QString::fromLatin1(entries[i].theme), fallback);
