@@ -1,9 +1,8 @@
 #include "FormPost.h"
 
 #include "Exception.h"
+#include "InputFreeWait.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,16 +11,6 @@
 #include <memory>
 
 namespace {
-
-// Swallows user input to every object while installed.
-class InputEater final : public QObject {
-public:
-    InputEater() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputEater() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
-};
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const
@@ -81,15 +70,11 @@ FormReply PostForm(
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(stallLimit.count()));
 
-    InputEater eater;
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(client.post(request, body));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // Input held back during the wait arrives with the next pass; let the
-    // eater have it so that no click starts a second request afterwards.
-    QCoreApplication::processEvents();
+        vexa::waitWithoutInput(loop);
 
     if (!reply->isFinished())
         throw Exception(QStringLiteral("La petición a %1 se interrumpió").arg(reply->url().host()));

@@ -3,6 +3,7 @@
 #include "DesktopShell.h"
 #include "Dialogs.h"
 #include "Exception.h"
+#include "InputFreeWait.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -77,7 +78,7 @@ QJsonObject runScript(QWebEnginePage* page, const QString& source)
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
     if (!answer->received) {
         timer.start(kScriptTimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        vexa::waitWithoutInput(loop);
     }
 
     if (!answer->received || !pageGuard || answer->value.typeId() != QMetaType::QString)

@@ -811,13 +811,12 @@ void TfSYS_HID::btCorregirClick(QObject*)
         vexa::showMessage(QStringLiteral("¡Todavía no se ha cargado la web de consulta!"));
         return;
     }
-    // While we wait for the page, clicks are held back and come afterwards;
-    // they must not send the form a second time.
+    // A click that reaches us while the form is being filled (a queued
+    // signal, a direct call) must not send it a second time.
     if (m_stilusSending)
         return;
     const QScopedValueRollback sending(m_stilusSending, true);
     ProcesarStilus();
-    QCoreApplication::processEvents();
 }
 
 void TfSYS_HID::ProcesarStilus()
