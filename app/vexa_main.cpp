@@ -132,6 +132,28 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QPoi
     return l;
 }
 
+// A group of the settings page, as wide as the page whatever its width.
+constexpr int kSettingsGroupWidth = 765;
+
+QGroupBox* settingsGroup(
+    QWidget* page, vexa::Anchors& anchors, const char* name, const QString& caption, int top, int height)
+{
+    auto* box = named(new QGroupBox(caption, page), name);
+    box->setFont(pixelFont(13));
+    setTextColour(box, kSettingsColour);
+    anchors.place(
+        box, QRect(4, top, kSettingsGroupWidth, height), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    return box;
+}
+
+// The box of a settings row: a narrower window narrows it, and never cuts
+// what stands right of it.
+void placeSettingsBox(vexa::Anchors& anchors, QWidget* control, int top, int groupHeight)
+{
+    anchors.place(control, QRect(249, top, 462, 24), QSize(kSettingsGroupWidth, groupHeight),
+        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+}
+
 } // namespace
 
 TfSYS_HID::TfSYS_HID(QWidget* parent)
@@ -468,7 +490,6 @@ void TfSYS_HID::createSettingsPage()
 {
     tsConfigurar = named(new QWidget, "tsConfigurar");
     pcTools->addTab(tsConfigurar, ilIconos(IconIndex::Tools), QStringLiteral("&Configurar "));
-    const QFont groupFont = pixelFont(13);
     const QFont buttonFont = font();
 
     struct Row {
@@ -481,19 +502,14 @@ void TfSYS_HID::createSettingsPage()
         const char* buttonName;
     };
     auto group = [&](QGroupBox*& box, const char* name, const QString& caption, int top, int height, const Row& row) {
-        box = named(new QGroupBox(caption, tsConfigurar), name);
-        box->setFont(groupFont);
-        setTextColour(box, kSettingsColour);
-        const QSize boxDesign(765, height);
-        m_anchors->place(
-            box, QRect(QPoint(4, top), boxDesign), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+        box = settingsGroup(tsConfigurar, *m_anchors, name, caption, top, height);
         row.label = label(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 30));
         row.edit = named(new QLineEdit(row.text, box), row.editName);
-        // A narrower window narrows the address box, never cuts the button.
-        m_anchors->place(row.edit, QRect(249, 25, 462, 24), boxDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+        placeSettingsBox(*m_anchors, row.edit, 25, height);
         row.button = named(new QPushButton(QStringLiteral("Ir a..."), box), row.buttonName);
         row.button->setFont(buttonFont);
-        m_anchors->place(row.button, QRect(716, 24, 42, 25), boxDesign, Qt::TopEdge | Qt::RightEdge);
+        m_anchors->place(
+            row.button, QRect(716, 24, 42, 25), QSize(kSettingsGroupWidth, height), Qt::TopEdge | Qt::RightEdge);
         vexa::placeCaption(row.label, row.edit, kFocusFrameSize);
         setTabOrder(row.edit, row.button);
     };
@@ -515,12 +531,9 @@ void TfSYS_HID::createSettingsPage()
 
 void TfSYS_HID::createEngineGroup()
 {
-    GroupBox4 = named(new QGroupBox(QStringLiteral("Motor de traducción"), tsConfigurar), "GroupBox4");
-    GroupBox4->setFont(pixelFont(13));
-    setTextColour(GroupBox4, kSettingsColour);
-    const QSize boxDesign(765, 85);
-    m_anchors->place(
-        GroupBox4, QRect(QPoint(4, 352), boxDesign), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    constexpr int height = 85;
+    GroupBox4
+        = settingsGroup(tsConfigurar, *m_anchors, "GroupBox4", QStringLiteral("Motor de traducción"), 352, height);
     lMotor = label(GroupBox4, "lMotor", QStringLiteral("Traducir con"), QPoint(105, 30));
     cbMotor = named(new QComboBox(GroupBox4), "cbMotor");
     // Before anything asks for its accessible interface, which Qt then keeps.
@@ -528,9 +541,8 @@ void TfSYS_HID::createEngineGroup()
     cbMotor->addItems(vexa::engineSettingEntries());
     lURLApertium = label(GroupBox4, "lURLApertium", QStringLiteral("URL del servidor Apertium"), QPoint(105, 59));
     eURLApertium = named(new QLineEdit(GroupBox4), "eURLApertium");
-    // Both narrow with the window, as the address boxes above do.
-    m_anchors->place(cbMotor, QRect(249, 25, 462, 24), boxDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-    m_anchors->place(eURLApertium, QRect(249, 54, 462, 24), boxDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    placeSettingsBox(*m_anchors, cbMotor, 25, height);
+    placeSettingsBox(*m_anchors, eURLApertium, 54, height);
     vexa::placeCaption(lMotor, cbMotor, kFocusFrameSize);
     vexa::placeCaption(lURLApertium, eURLApertium, kFocusFrameSize);
     lMotor->setBuddy(cbMotor);

@@ -47,8 +47,6 @@ HttpReply translationReply(QNetworkAccessManager& client, const QString& base, c
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Accept", kJson);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return vexa::exchangeHttp(client, request, QByteArrayLiteral("POST"), query, limits, end);
 }
 

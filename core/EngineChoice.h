@@ -7,15 +7,12 @@
 
 // The entries of the engine list on the settings page, in this order.
 enum class EngineSetting { Automatic, LocalOnly, WebOnly, ApertiumServer };
-namespace vexa {
-
-QStringList engineSettingEntries();
-
-} // namespace vexa
 
 enum class Engine { Local, Web, ApertiumServer };
 
 namespace vexa {
+
+QStringList engineSettingEntries();
 
 // Automatic takes this machine's translator when it is installed and has a
 // route between the two codes, the web translator otherwise; local-only

@@ -80,6 +80,10 @@ HttpReply exchangeHttp(QNetworkAccessManager& client, QNetworkRequest request, c
     const QByteArray& body, const RequestLimits& limits, std::optional<QDeadlineTimer> end)
 {
     request.setTransferTimeout(int(limits.stall.count()));
+    // HTTP/1.1 only, and a redirect is an answer of its own: its status line
+    // is the error, never a request to somewhere else.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QDeadlineTimer deadline(limits.deadline);
     if (end && *end < deadline)
         deadline = *end;
@@ -149,15 +153,16 @@ HttpReply exchangeHttp(QNetworkAccessManager& client, QNetworkRequest request, c
     if (overdue)
         throw Exception(QStringLiteral("%1 tardó más de %2 segundos en responder")
                             .arg(host, secondsText(std::chrono::milliseconds(limits.deadline))));
-    if (tooLarge)
-        throw Exception(
-            QStringLiteral("La respuesta de %1 supera el límite de %2").arg(host, sizeText(limits.maxBodyBytes)));
+    const auto throwIfTooLarge = [&] {
+        if (tooLarge)
+            throw Exception(
+                QStringLiteral("La respuesta de %1 supera el límite de %2").arg(host, sizeText(limits.maxBodyBytes)));
+    };
+    throwIfTooLarge();
     if (reply->error() != QNetworkReply::NoError)
         throw Exception(connectionError(*reply, status.isValid(), limits.stall));
     take();
-    if (tooLarge)
-        throw Exception(
-            QStringLiteral("La respuesta de %1 supera el límite de %2").arg(host, sizeText(limits.maxBodyBytes)));
+    throwIfTooLarge();
     return { received, QString::fromLatin1(reply->rawHeader("Content-Type")) };
 }
 
@@ -166,8 +171,6 @@ HttpReply getHttp(QNetworkAccessManager& client, const QUrl& url, const QByteArr
 {
     QNetworkRequest request(url);
     request.setRawHeader("Accept", accept);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return exchangeHttp(client, request, QByteArrayLiteral("GET"), {}, limits, end);
 }
 

@@ -63,25 +63,27 @@ QRect Anchors::placeAt(const Item& item, const QSize& parentSize)
     return r;
 }
 
-QRect Anchors::rectAt(const QWidget* control, const QSize& parentSize) const
+const Anchors::Item* Anchors::itemOf(const QWidget* control) const
 {
     QWidget* parent = control->parentWidget();
     for (auto it = m_items.find(parent); it != m_items.end() && it.key() == parent; ++it) {
         if (it->control == control)
-            return placeAt(*it, parentSize);
+            return &*it;
     }
-    return control->geometry();
+    return nullptr;
+}
+
+QRect Anchors::rectAt(const QWidget* control, const QSize& parentSize) const
+{
+    const Item* item = itemOf(control);
+    return item ? placeAt(*item, parentSize) : control->geometry();
 }
 
 bool Anchors::stretches(const QWidget* control, Qt::Orientation orientation) const
 {
     const Qt::Edges both = orientation == Qt::Horizontal ? Qt::LeftEdge | Qt::RightEdge : Qt::TopEdge | Qt::BottomEdge;
-    QWidget* parent = control->parentWidget();
-    for (auto it = m_items.find(parent); it != m_items.end() && it.key() == parent; ++it) {
-        if (it->control == control)
-            return (it->edges & both) == both;
-    }
-    return false;
+    const Item* item = itemOf(control);
+    return item && (item->edges & both) == both;
 }
 
 void Anchors::relayout(QWidget* parent)

@@ -44,6 +44,8 @@ private:
         Qt::Edges edges;
     };
     static QRect placeAt(const Item& item, const QSize& parentSize);
+    // The control's entry, when it is placed here.
+    const Item* itemOf(const QWidget* control) const;
     void relayout(QWidget* parent);
 
     QMultiHash<QWidget*, Item> m_items;

@@ -29,7 +29,7 @@ WebBrowser* EngineBrowsers::createBrowser(QWidget* parent) { return create(paren
 WebBrowser* EngineBrowsers::create(QWidget* parent, bool answersInWindows)
 {
     auto* view = new BrowserView(*this, answersInWindows, parent);
-    m_made << view;
+    remember(view);
     return view;
 }
 
@@ -45,6 +45,13 @@ WebPage* EngineBrowsers::newPage()
 void EngineBrowsers::showInWindow(WebPage* page)
 {
     auto* window = new BrowserWindow(page, m_window);
-    m_made << window;
+    remember(window);
     window->show();
+}
+
+void EngineBrowsers::remember(QWidget* made)
+{
+    // Answer windows the user closed are gone already.
+    m_made.removeIf([](const QPointer<QWidget>& gone) { return gone.isNull(); });
+    m_made << made;
 }

@@ -28,6 +28,7 @@ public:
 
 private:
     WebBrowser* create(QWidget* parent, bool answersInWindows);
+    void remember(QWidget* made);
 
     QPointer<QWidget> m_window;
     std::unique_ptr<QWebEngineProfile> m_profile;
