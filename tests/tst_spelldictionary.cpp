@@ -62,7 +62,6 @@ void tst_SpellDictionary::verdicts_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("correct");
 
-    // clang-format off
     QTest::newRow("es accent missing") << "es" << "cancion" << false;
     QTest::newRow("es accent present") << "es" << u"canción"_qs << true;
     QTest::newRow("es all capitals") << "es" << u"ESPAÑA"_qs << true;
@@ -90,7 +89,6 @@ void tst_SpellDictionary::verdicts_data()
     QTest::newRow("is") << "is" << u"þjóð"_qs << true;
     QTest::newRow("nl") << "nl" << u"fiets"_qs << true;
     QTest::newRow("en rejects Spanish") << "en" << u"canción"_qs << false;
-    // clang-format on
 }
 // clang-format on
 
@@ -113,11 +111,9 @@ void tst_SpellDictionary::suggestions_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("expected");
 
-    // clang-format off
     QTest::newRow("es") << "es" << "cancion" << u"canción"_qs;
     QTest::newRow("no, back from ISO-8859-1") << "no" << u"blåbærsyltetoy"_qs << u"blåbærsyltetøy"_qs;
     QTest::newRow("ga, back from ISO-8859-1") << "ga" << "Eireannach" << u"Éireannach"_qs;
-    // clang-format on
 }
 // clang-format on
 

@@ -177,7 +177,6 @@ void tst_TranslationEngines::engine_data()
         QTest::newRow(name) << setting << QString::fromLatin1(modes) << from << to << QString::fromLatin1(manual)
                             << direction << keepOld << QString::fromLatin1(web) << QString::fromLatin1(localTo);
     };
-    // clang-format off
     row("automatic es-en here", EngineSetting::Automatic, "", es, en, "", Down, false, "", "en");
     row("automatic es-de on the web", EngineSetting::Automatic, "", es, de, "", Down, false, "de", "");
     row("automatic heading kept", EngineSetting::Automatic, "", es, en, "", Down, true, "", "en");
@@ -188,7 +187,6 @@ void tst_TranslationEngines::engine_data()
     row("manual code without a route", EngineSetting::Automatic, "", es, en, "ja", Down, false, "ja", "");
     row("local only es-ca", EngineSetting::LocalOnly, "", es, ca, "", Down, false, "", "ca");
     row("web only es-en", EngineSetting::WebOnly, "", es, en, "", Down, false, "en", "");
-    // clang-format on
 }
 // clang-format on
 
