@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "IgnoredWords.h"
+#include "Languages.h"
 #include "SpellDictionaries.h"
 #include "SpellDictionary.h"
 #include "SpellDictionaryFiles.h"
@@ -46,8 +47,8 @@ SpellDictionary* tst_SpellDictionary::dictionary(const QString& code)
 
 void tst_SpellDictionary::everyLanguageHasAnInstalledDictionary()
 {
-    const QStringList codes { "es", "en", "fr", "de", "pt", "it", "ca", "gl", "ga", "sv", "no", "da", "is", "nl" };
-    for (const QString& code : codes) {
+    for (const QString& entry : vexa::languageEntries()) {
+        const QString code = vexa::languageCode(entry);
         const SpellDictionaryFiles files = vexa::spellDictionaryFilesFor(code, vexa::systemSpellDictionaryDirectory());
         QVERIFY2(files.isValid(), qPrintable(code));
         QVERIFY2(QFile::exists(files.aff) && QFile::exists(files.dic), qPrintable(files.dic));
