@@ -59,8 +59,7 @@ private:
 
 void tst_ApertiumServer::initTestCase()
 {
-    m_apy = std::make_unique<ApertiumServerProcess>(
-        QStringLiteral(VEXA_SOURCE_DIR "/tests/support/apy_loopback.py"), ApertiumTranslator::defaultModesDirectory());
+    m_apy = std::make_unique<ApertiumServerProcess>(ApertiumTranslator::defaultModesDirectory());
     QVERIFY2(m_apy->start(), qPrintable(m_apy->error()));
 }
 

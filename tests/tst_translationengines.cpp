@@ -321,8 +321,7 @@ void tst_TranslationEngines::closeDuringLocalTranslation()
 
 void tst_TranslationEngines::apertiumServer()
 {
-    ApertiumServerProcess apy(
-        QStringLiteral(VEXA_SOURCE_DIR "/tests/support/apy_loopback.py"), ApertiumTranslator::defaultModesDirectory());
+    ApertiumServerProcess apy(ApertiumTranslator::defaultModesDirectory());
     QVERIFY2(apy.start(), qPrintable(apy.error()));
 
     TfSYS_HID& w = *m_window;
