@@ -68,7 +68,7 @@ private Q_SLOTS:
 
 private:
     void press(Direction direction);
-    // A folder with one mode file, spa-eng, holding `line`.
+    // A folder with one mode file, spa-eng, holding `line`; empty: no mode file.
     QString modeFolder(const QByteArray& line);
 
     std::unique_ptr<LoopbackHttpServer> m_server;
@@ -104,7 +104,7 @@ void tst_TranslationEngines::press(Direction direction)
 QString tst_TranslationEngines::modeFolder(const QByteArray& line)
 {
     m_modes = std::make_unique<QTemporaryDir>();
-    if (!line.isNull()) {
+    if (!line.isEmpty()) {
         QFile mode(m_modes->filePath(QStringLiteral("spa-eng.mode")));
         if (mode.open(QIODevice::WriteOnly))
             mode.write(line + '\n');
@@ -273,7 +273,7 @@ void tst_TranslationEngines::localFailure()
 
     TfSYS_HID& w = *m_window;
     if (!mode.isNull()) {
-        w.setApertiumModesDirectory(modeFolder(mode.isEmpty() ? QByteArray() : mode));
+        w.setApertiumModesDirectory(modeFolder(mode));
         w.setTranslationStallLimit(300ms);
     }
     w.cbMotor->setCurrentIndex(int(setting));
