@@ -4,11 +4,11 @@
 // process's peak resident size, sampled while it runs. Then the routes
 // between the fourteen languages of the lists.
 #include "ApertiumTranslator.h"
+#include "ChildProcesses.h"
 #include "Exception.h"
 #include "Languages.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -89,17 +89,9 @@ public:
 private:
     void sample()
     {
-        const QString self = QString::number(QCoreApplication::applicationPid());
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (rest.value(1) == self.toLatin1()) {
-                const qint64 peak = peakOf(entry.toLongLong());
-                m_peaks[entry.toLongLong()] = qMax(m_peaks.value(entry.toLongLong()), peak);
-            }
+        for (const QString& child : childProcesses()) {
+            const qint64 pid = child.section(u' ', 0, 0).toLongLong();
+            m_peaks[pid] = qMax(m_peaks.value(pid), peakOf(pid));
         }
     }
 

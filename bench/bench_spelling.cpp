@@ -19,7 +19,6 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {

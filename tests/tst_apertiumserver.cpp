@@ -59,8 +59,7 @@ private:
 
 void tst_ApertiumServer::initTestCase()
 {
-    m_apy = std::make_unique<ApertiumServerProcess>(
-        QStringLiteral(VEXA_SOURCE_DIR "/tests/support/apy_loopback.py"), ApertiumTranslator::defaultModesDirectory());
+    m_apy = std::make_unique<ApertiumServerProcess>(ApertiumTranslator::defaultModesDirectory());
     QVERIFY2(m_apy->start(), qPrintable(m_apy->error()));
 }
 
@@ -84,23 +83,14 @@ void tst_ApertiumServer::requests_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<QByteArray>>("targets");
 
-    const QByteArray es = "/translate?langpair=spa%7Ceng&q=a%2Bb%20%C3%B1%0D%0A%26%3D%7C&markUnknown=no&format=txt";
-    QTest::newRow("direct") << "http://127.0.0.1:%1"
-                            << "es"
-                            << "en"
-                            << "a+b ñ\r\n&=|" << QList<QByteArray> { "/listPairs", es };
-    QTest::newRow("trailing slash") << "http://127.0.0.1:%1/"
-                                    << "es"
-                                    << "en"
-                                    << "a+b ñ\r\n&=|" << QList<QByteArray> { "/listPairs", es };
-    QTest::newRow("no scheme") << "127.0.0.1:%1"
-                               << "es"
-                               << "en"
-                               << "a+b ñ\r\n&=|" << QList<QByteArray> { "/listPairs", es };
-    QTest::newRow("through Spanish") << "http://127.0.0.1:%1"
-                                     << "pt"
-                                     << "it"
-                                     << "Olá"
+    // Signs that mean something in a query, and a line break.
+    const QString signs = QStringLiteral("a+b ñ\r\n&=|");
+    const QList<QByteArray> direct { "/listPairs",
+        "/translate?langpair=spa%7Ceng&q=a%2Bb%20%C3%B1%0D%0A%26%3D%7C&markUnknown=no&format=txt" };
+    QTest::newRow("direct") << "http://127.0.0.1:%1" << "es" << "en" << signs << direct;
+    QTest::newRow("trailing slash") << "http://127.0.0.1:%1/" << "es" << "en" << signs << direct;
+    QTest::newRow("no scheme") << "127.0.0.1:%1" << "es" << "en" << signs << direct;
+    QTest::newRow("through Spanish") << "http://127.0.0.1:%1" << "pt" << "it" << "Olá"
                                      << QList<QByteArray> { "/listPairs",
                                             "/translate?langpair=por%7Cspa&q=Ol%C3%A1&markUnknown=no&format=txt",
                                             "/translate?langpair=spa%7Cita&q=uno&markUnknown=no&format=txt" };
@@ -197,17 +187,12 @@ void tst_ApertiumServer::realServer_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // empty: what this machine's chain gives
 
-    QTest::newRow("Hola") << "es"
-                          << "en"
-                          << "Hola"
-                          << "Hello";
-    QTest::newRow("lines and markup-like text")
-        << "es"
-        << "en" << QString::fromUtf8("Hola, ¿cómo estás?\r\nEl perro <b>come</b> si x < 5.\r\n\r\nFin\tya.")
-        << QString();
+    QTest::newRow("Hola") << "es" << "en" << "Hola" << "Hello";
+    QTest::newRow("lines and markup-like text") << "es" << "en"
+        << QString::fromUtf8("Hola, ¿cómo estás?\r\nEl perro <b>come</b> si x < 5.\r\n\r\nFin\tya.") << QString();
     // The server drops a trailing blank; the text ends without one.
-    QTest::newRow("long text") << "es"
-                               << "ca" << QString::fromUtf8("El perro come. ").repeated(800).trimmed() << QString();
+    QTest::newRow("long text") << "es" << "ca" << QString::fromUtf8("El perro come. ").repeated(800).trimmed()
+                               << QString();
 }
 // clang-format on
 

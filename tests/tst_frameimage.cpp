@@ -707,7 +707,6 @@ void tst_FrameImage::fiveTapFramesMatchReference_data()
     // and rows known to repeat are copied by the blur, the widening and the
     // merge: sides long and short, rows fewer than the taps, glyph room on
     // either side, corners larger than the frame.
-    // clang-format off
     QTest::newRow("focus frame, filled") << QSize(209, 30) << 0 << 0 << 0 << 5;
     QTest::newRow("focus frame, wide pen") << QSize(209, 30) << 0 << 0 << 14 << 5;
     QTest::newRow("long frame, ring") << QSize(602, 30) << 0 << 0 << 4 << 7;
@@ -720,7 +719,6 @@ void tst_FrameImage::fiveTapFramesMatchReference_data()
     QTest::newRow("tall") << QSize(40, 300) << 0 << 0 << 6 << 12;
     QTest::newRow("flat corners") << QSize(500, 12) << 0 << 0 << 2 << 255;
     QTest::newRow("large") << QSize(779, 235) << 10 << 1 << 14 << 40;
-    // clang-format on
 }
 // clang-format on
 

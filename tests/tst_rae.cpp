@@ -13,6 +13,8 @@
 #include <memory>
 
 static const QByteArray kLookUp = "/draeI/SrvltGUIBusUsual";
+// The default address's path and query, the word still to come.
+static const QByteArray kLookUpBase = kLookUp + "?origen=RAE&LEMA=";
 
 class tst_Rae : public QObject {
     Q_OBJECT
@@ -29,10 +31,7 @@ private slots:
     void answerStaysWhileAway();
 
 private:
-    QString lookUpBase() const
-    {
-        return m_server.url(QStringLiteral("/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=")).toString();
-    }
+    QString lookUpBase() const { return m_server.url(QString::fromLatin1(kLookUpBase)).toString(); }
 
     // Requests for pages; the engine asks for /favicon.ico when it likes.
     QList<QByteArray> pageRequests() const
@@ -88,13 +87,12 @@ void tst_Rae::navigatedAddress_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QByteArray>("target"); // what the server is asked for
 
-    const QString base = QStringLiteral("/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=");
-    QTest::newRow("two words") << base << "de facto" << QByteArray(kLookUp + "?origen=RAE&LEMA=de+facto");
-    QTest::newRow("latin-1 letter") << base << "año" << QByteArray(kLookUp + "?origen=RAE&LEMA=a%F1o");
-    QTest::newRow("lone space") << base << " " << QByteArray(kLookUp + "?origen=RAE&LEMA=+");
-    QTest::newRow("signs") << base << "a&b=c#d" << QByteArray(kLookUp + "?origen=RAE&LEMA=a%26b%3Dc%23d");
-    QTest::newRow("base without query") << "/buscar/"
-                                        << "casa" << QByteArray("/buscar/casa");
+    const QString base = QString::fromLatin1(kLookUpBase);
+    QTest::newRow("two words") << base << "de facto" << kLookUpBase + "de+facto";
+    QTest::newRow("latin-1 letter") << base << "año" << kLookUpBase + "a%F1o";
+    QTest::newRow("lone space") << base << " " << kLookUpBase + "+";
+    QTest::newRow("signs") << base << "a&b=c#d" << kLookUpBase + "a%26b%3Dc%23d";
+    QTest::newRow("base without query") << "/buscar/" << "casa" << QByteArray("/buscar/casa");
 }
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "IgnoredWords.h"
+#include "Languages.h"
 #include "SpellDictionaries.h"
 #include "SpellDictionary.h"
 #include "SpellDictionaryFiles.h"
@@ -46,8 +47,8 @@ SpellDictionary* tst_SpellDictionary::dictionary(const QString& code)
 
 void tst_SpellDictionary::everyLanguageHasAnInstalledDictionary()
 {
-    const QStringList codes { "es", "en", "fr", "de", "pt", "it", "ca", "gl", "ga", "sv", "no", "da", "is", "nl" };
-    for (const QString& code : codes) {
+    for (const QString& entry : vexa::languageEntries()) {
+        const QString code = vexa::languageCode(entry);
         const SpellDictionaryFiles files = vexa::spellDictionaryFilesFor(code, vexa::systemSpellDictionaryDirectory());
         QVERIFY2(files.isValid(), qPrintable(code));
         QVERIFY2(QFile::exists(files.aff) && QFile::exists(files.dic), qPrintable(files.dic));
@@ -62,7 +63,6 @@ void tst_SpellDictionary::verdicts_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("correct");
 
-    // clang-format off
     QTest::newRow("es accent missing") << "es" << "cancion" << false;
     QTest::newRow("es accent present") << "es" << u"canción"_qs << true;
     QTest::newRow("es all capitals") << "es" << u"ESPAÑA"_qs << true;
@@ -90,7 +90,6 @@ void tst_SpellDictionary::verdicts_data()
     QTest::newRow("is") << "is" << u"þjóð"_qs << true;
     QTest::newRow("nl") << "nl" << u"fiets"_qs << true;
     QTest::newRow("en rejects Spanish") << "en" << u"canción"_qs << false;
-    // clang-format on
 }
 // clang-format on
 
@@ -113,11 +112,9 @@ void tst_SpellDictionary::suggestions_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("expected");
 
-    // clang-format off
     QTest::newRow("es") << "es" << "cancion" << u"canción"_qs;
     QTest::newRow("no, back from ISO-8859-1") << "no" << u"blåbærsyltetoy"_qs << u"blåbærsyltetøy"_qs;
     QTest::newRow("ga, back from ISO-8859-1") << "ga" << "Eireannach" << u"Éireannach"_qs;
-    // clang-format on
 }
 // clang-format on
 

@@ -140,7 +140,6 @@ void tst_Spelling::marksUnknownWords_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    // clang-format off
     QTest::newRow("source, Spanish") << "mmoOrigen" << 0 << u"La cancion y la canción."_qs << QStringList { "cancion" };
     QTest::newRow("source, capitals and names") << "mmoOrigen" << 0 << u"ESPAÑA y Madrid, no madrid."_qs << QStringList { "madrid" };
     QTest::newRow("source, digits and addresses") << "mmoOrigen" << 0
@@ -154,7 +153,6 @@ void tst_Spelling::marksUnknownWords_data()
     QTest::newRow("result, English") << "mmoDestino" << -1 << u"The colour of the colur."_qs << QStringList { "colur" };
     QTest::newRow("result, Catalan") << "mmoDestino" << 6 << u"l'estiu col·lecció l'estui"_qs << QStringList { "l'estui" };
     QTest::newRow("checker, Spanish") << "mStilus" << -1 << u"La cancion y la canción."_qs << QStringList { "cancion" };
-    // clang-format on
 }
 // clang-format on
 

@@ -17,7 +17,6 @@ void tst_SpellWords::words_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    // clang-format off
     QTest::newRow("plain sentence") << u"La canción, otra vez."_qs << QStringList { "La", "canción", "otra", "vez" };
     QTest::newRow("inverted marks and quotes") << u"¿Qué? ¡«Hola»!"_qs << QStringList { "Qué", "Hola" };
     QTest::newRow("inner apostrophe") << u"l'estiu d’aquesta"_qs << QStringList { "l'estiu", "d’aquesta" };
@@ -44,7 +43,6 @@ void tst_SpellWords::words_data()
     QTest::newRow("letter outside the basic plane") << u"a\U0001D49Cb c"_qs << QStringList { u"a\U0001D49Cb"_qs, "c" };
     QTest::newRow("empty") << QString() << QStringList {};
     QTest::newRow("only punctuation") << u"... ¡! --"_qs << QStringList {};
-    // clang-format on
 }
 // clang-format on
 

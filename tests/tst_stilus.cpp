@@ -48,6 +48,8 @@ private slots:
 private:
     std::unique_ptr<TfSYS_HID> openChecker(const QByteArray& path);
     static QVariant evaluate(QWebEnginePage* page, const QString& script);
+    // The first window the checker opened, once it shows the answer.
+    static QWidget* firstAnswer(const QWidget* window);
     QList<LoopbackHttpServer::Request> answers() const { return m_server.requestsTo("/answer", "POST"); }
 
     LoopbackHttpServer m_server;
@@ -97,6 +99,14 @@ QVariant tst_Stilus::evaluate(QWebEnginePage* page, const QString& script)
     if (!waitFor([&] { return done; }, 10000))
         qWarning("no answer from the page");
     return result;
+}
+
+QWidget* tst_Stilus::firstAnswer(const QWidget* window)
+{
+    const QList<QWidget*> windows = answerWindows(window);
+    if (windows.isEmpty() || !windows.first()->windowTitle().startsWith(QLatin1String("Respuesta")))
+        return nullptr;
+    return windows.first();
 }
 
 void tst_Stilus::notLoadedYet()
@@ -298,10 +308,7 @@ void tst_Stilus::answerInNewWindow()
     w->btStilus->click();
 
     QWidget* shown = nullptr;
-    QVERIFY(waitFor([&] {
-        return !answerWindows(w.get()).isEmpty()
-            && (shown = answerWindows(w.get()).first())->windowTitle().startsWith("Respuesta");
-    }));
+    QVERIFY(waitFor([&] { return (shown = firstAnswer(w.get())) != nullptr; }));
     QVERIFY(shown->isVisible());
     QVERIFY(shown->isWindow());
     QVERIFY(!shown->testAttribute(Qt::WA_QuitOnClose));
@@ -333,10 +340,7 @@ void tst_Stilus::answerInHiddenBrowser()
     w->btStilus->click();
 
     QWidget* shown = nullptr;
-    QVERIFY(waitFor([&] {
-        return !answerWindows(w.get()).isEmpty()
-            && (shown = answerWindows(w.get()).first())->windowTitle().startsWith("Respuesta");
-    }));
+    QVERIFY(waitFor([&] { return (shown = firstAnswer(w.get())) != nullptr; }));
     QVERIFY(shown->isVisible());
     QCOMPARE(answerPage(shown)->url().path(), QStringLiteral("/answer"));
     QCOMPARE(evaluate(answerPage(shown), QStringLiteral("document.getElementById('answer').textContent")).toString(),

@@ -68,7 +68,7 @@ private Q_SLOTS:
 
 private:
     void press(Direction direction);
-    // A folder with one mode file, spa-eng, holding `line`.
+    // A folder with one mode file, spa-eng, holding `line`; empty: no mode file.
     QString modeFolder(const QByteArray& line);
 
     std::unique_ptr<LoopbackHttpServer> m_server;
@@ -104,7 +104,7 @@ void tst_TranslationEngines::press(Direction direction)
 QString tst_TranslationEngines::modeFolder(const QByteArray& line)
 {
     m_modes = std::make_unique<QTemporaryDir>();
-    if (!line.isNull()) {
+    if (!line.isEmpty()) {
         QFile mode(m_modes->filePath(QStringLiteral("spa-eng.mode")));
         if (mode.open(QIODevice::WriteOnly))
             mode.write(line + '\n');
@@ -177,7 +177,6 @@ void tst_TranslationEngines::engine_data()
         QTest::newRow(name) << setting << QString::fromLatin1(modes) << from << to << QString::fromLatin1(manual)
                             << direction << keepOld << QString::fromLatin1(web) << QString::fromLatin1(localTo);
     };
-    // clang-format off
     row("automatic es-en here", EngineSetting::Automatic, "", es, en, "", Down, false, "", "en");
     row("automatic es-de on the web", EngineSetting::Automatic, "", es, de, "", Down, false, "de", "");
     row("automatic heading kept", EngineSetting::Automatic, "", es, en, "", Down, true, "", "en");
@@ -188,7 +187,6 @@ void tst_TranslationEngines::engine_data()
     row("manual code without a route", EngineSetting::Automatic, "", es, en, "ja", Down, false, "ja", "");
     row("local only es-ca", EngineSetting::LocalOnly, "", es, ca, "", Down, false, "", "ca");
     row("web only es-en", EngineSetting::WebOnly, "", es, en, "", Down, false, "en", "");
-    // clang-format on
 }
 // clang-format on
 
@@ -275,7 +273,7 @@ void tst_TranslationEngines::localFailure()
 
     TfSYS_HID& w = *m_window;
     if (!mode.isNull()) {
-        w.setApertiumModesDirectory(modeFolder(mode.isEmpty() ? QByteArray() : mode));
+        w.setApertiumModesDirectory(modeFolder(mode));
         w.setTranslationStallLimit(300ms);
     }
     w.cbMotor->setCurrentIndex(int(setting));
@@ -323,8 +321,7 @@ void tst_TranslationEngines::closeDuringLocalTranslation()
 
 void tst_TranslationEngines::apertiumServer()
 {
-    ApertiumServerProcess apy(
-        QStringLiteral(VEXA_SOURCE_DIR "/tests/support/apy_loopback.py"), ApertiumTranslator::defaultModesDirectory());
+    ApertiumServerProcess apy(ApertiumTranslator::defaultModesDirectory());
     QVERIFY2(apy.start(), qPrintable(apy.error()));
 
     TfSYS_HID& w = *m_window;

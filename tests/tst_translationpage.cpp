@@ -42,6 +42,13 @@ Reply statusReply(const QByteArray& statusLine, const LoopbackHttpServer::Header
 
 enum Direction { Down, Up };
 
+void setLimits(TfSYS_HID& window, const RequestLimits& limits)
+{
+    window.setTranslationStallLimit(limits.stall);
+    window.setTranslationDeadline(limits.deadline);
+    window.setTranslationSizeLimit(limits.maxBodyBytes);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Reply)
@@ -273,9 +280,7 @@ void tst_TranslationPage::failure()
         m_window->eURLGTranslate->setText(url);
     // Every request of this press gets the reply: Qt retries a dropped one.
     m_server->setDefaultReply(reply);
-    m_window->setTranslationStallLimit(limits.stall);
-    m_window->setTranslationDeadline(limits.deadline);
-    m_window->setTranslationSizeLimit(limits.maxBodyBytes);
+    setLimits(*m_window, limits);
     m_window->mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
 
     press(Down);
@@ -290,10 +295,7 @@ void tst_TranslationPage::failure()
 
     // The next press works and clears the status.
     m_server->setDefaultReply(htmlReply("Hello"));
-    const RequestLimits defaults;
-    m_window->setTranslationStallLimit(defaults.stall);
-    m_window->setTranslationDeadline(defaults.deadline);
-    m_window->setTranslationSizeLimit(defaults.maxBodyBytes);
+    setLimits(*m_window, RequestLimits());
     m_window->eURLGTranslate->setText(m_server->url().toString());
     press(Down);
     QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));

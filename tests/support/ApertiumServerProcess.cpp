@@ -11,9 +11,8 @@
 #include <memory>
 #include <unistd.h>
 
-ApertiumServerProcess::ApertiumServerProcess(const QString& launcher, const QString& modesDirectory)
-    : m_launcher(launcher)
-    , m_modes(modesDirectory)
+ApertiumServerProcess::ApertiumServerProcess(const QString& modesDirectory)
+    : m_modes(modesDirectory)
 {
 }
 
@@ -24,7 +23,7 @@ bool ApertiumServerProcess::start(int timeoutMs)
     const quint16 port = LoopbackHttpServer::unusedPort();
     m_url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process.setArguments({ m_launcher, QStringLiteral("-p"), QString::number(port), m_modes });
+    m_process.setArguments({ QStringLiteral(VEXA_APY_LAUNCHER), QStringLiteral("-p"), QString::number(port), m_modes });
     m_process.setWorkingDirectory(QDir::tempPath());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // The server logs every request: keep reading, so that it never blocks on

@@ -9,8 +9,7 @@
 // it also ends the translation pipelines it started.
 class ApertiumServerProcess final {
 public:
-    // `launcher` is tests/support/apy_loopback.py.
-    explicit ApertiumServerProcess(const QString& launcher, const QString& modesDirectory);
+    explicit ApertiumServerProcess(const QString& modesDirectory);
     ~ApertiumServerProcess();
     ApertiumServerProcess(const ApertiumServerProcess&) = delete;
     ApertiumServerProcess& operator=(const ApertiumServerProcess&) = delete;
@@ -24,7 +23,6 @@ public:
 
 private:
     QProcess m_process;
-    QString m_launcher;
     QString m_modes;
     QUrl m_url;
     QString m_error;
