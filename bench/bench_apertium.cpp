@@ -1,12 +1,20 @@
 // This machine's translator: the time of our chain of Apertium's programs
 // beside the `apertium -u` script on the same text in the same run (median
 // of several runs, taken in turns), and the chain's memory: the sum of each
-// process's peak resident size, sampled while it runs. Then the routes
-// between the fourteen languages of the lists.
+// process's peak resident size, sampled while it runs. Then the warm
+// pipelines beside the cold chain on the same paragraphs: the first request
+// (start and load), median and 95th percentile of the next 50, and the
+// memory of the warm processes. Then the routes between the fourteen
+// languages of the lists.
+#include "ApertiumMode.h"
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Exception.h"
+#include "JobWait.h"
 #include "Languages.h"
+#include "WarmPipelines.h"
+#include "WarmPlan.h"
+#include "WarmTranslationJob.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,6 +63,116 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double percentile95(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * 0.95)));
+}
+
+// Fifty-one paragraphs of two or three sentences, each a different mix of
+// the sentences above.
+QStringList paragraphs()
+{
+    QStringList sentences;
+    for (const char* text : { kParagraph, kMore[0], kMore[1], kMore[2] }) {
+        for (const QString& s : QString::fromUtf8(text).split(QStringLiteral(". "), Qt::SkipEmptyParts))
+            sentences.append(s.endsWith(QLatin1Char('.')) ? s : s + QLatin1Char('.'));
+    }
+    QStringList result;
+    for (int i = 0; result.size() < 51; ++i) {
+        QStringList picked;
+        for (int k = 0; k < 2 + i % 2; ++k)
+            picked.append(sentences.at((i * 7 + k * 5) % sentences.size()));
+        result.append(picked.join(QLatin1Char(' ')));
+    }
+    return result;
+}
+
+// Resident and proportional size of a process, in bytes.
+QPair<qint64, qint64> rssAndPss(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return { -1, -1 };
+    qint64 rss = 0, pss = 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        const qint64 kb = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith("Rss:"))
+            rss = kb * 1024;
+        else if (line.startsWith("Pss:"))
+            pss = kb * 1024;
+    }
+    return { rss, pss };
+}
+
+double warmSeconds(WarmPipelines& pool, const QString& key, const QList<ChainPart>& plan,
+    const QList<ProcessStage>& cold, const QString& text, QString* answer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    WarmTranslationJob job(pool, key, plan, cold, text);
+    vexa::runJob(job);
+    *answer = job.result();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void warmTable(ApertiumTranslator& translator)
+{
+    const QStringList texts = paragraphs();
+    std::printf("\nWarm pipelines beside the cold chain, %lld paragraphs of %lld-%lld bytes\n", qint64(texts.size()),
+        qint64(std::min_element(texts.begin(), texts.end(), [](auto& a, auto& b) { return a.size() < b.size(); })
+                   ->toUtf8()
+                   .size()),
+        qint64(std::max_element(texts.begin(), texts.end(), [](auto& a, auto& b) { return a.size() < b.size(); })
+                   ->toUtf8()
+                   .size()));
+    std::printf("%-6s %9s %9s %9s %9s %8s %8s %8s %6s\n", "pair", "first ms", "warm med", "warm p95", "cold med",
+        "cold/wm", "RSS MiB", "PSS MiB", "same");
+    for (const char* to : { "en", "ca", "gl", "pt", "fr", "it" }) {
+        const Route route = translator.route(QStringLiteral("es"), QLatin1String(to));
+        if (route.isEmpty())
+            continue;
+        QList<QList<ProcessStage>> modes;
+        for (const RouteStep& step : route)
+            modes.append(vexa::readModeFile(translator.modesDirectory(), step.name));
+        const QList<ChainPart> plan = vexa::warmPlan(modes);
+        const QList<ProcessStage> cold = translator.pipeline(route);
+        WarmPipelines pool;
+        QString answer;
+        const double first = warmSeconds(pool, route.first().name, plan, cold, texts.first(), &answer);
+        QList<double> warm;
+        QStringList answers;
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            warm << warmSeconds(pool, route.first().name, plan, cold, texts.at(i), &answer);
+            answers << answer;
+        }
+        qint64 rss = 0, pss = 0;
+        for (const qint64 pid : pool.processIds()) {
+            const auto [r, p] = rssAndPss(pid);
+            rss += r;
+            pss += p;
+        }
+        // The cold chain on every fifth of the same paragraphs: it takes a
+        // second or two each on a busy machine.
+        QList<double> coldTimes;
+        bool same = true;
+        for (qsizetype i = 1; i < texts.size(); i += 5) {
+            QElapsedTimer clock;
+            clock.start();
+            const QString reference = translator.translate(route, texts.at(i), RequestLimits());
+            coldTimes << clock.nsecsElapsed() / 1e9;
+            same = same && reference == answers.at(i - 1);
+        }
+        std::printf("es-%-3s %9.1f %9.1f %9.1f %9.1f %7.0fx %8.1f %8.1f %6s\n", to, first * 1000, median(warm) * 1000,
+            percentile95(warm) * 1000, median(coldTimes) * 1000, median(coldTimes) / median(warm), rss / 1048576.0,
+            pss / 1048576.0, same ? "yes" : "NO");
+    }
+    std::printf("(first: start and load; warm: the next %lld requests, each a job with its deformatter, tagger and "
+                "reformatter started for it; cold: the chain on every fifth; memory: the warm processes after the "
+                "last request, from /proc/<pid>/smaps_rollup; same = warm answers equal to cold ones)\n",
+        qint64(texts.size() - 1));
 }
 
 qint64 peakOf(qint64 pid)
@@ -202,6 +320,12 @@ int main(int argc, char** argv)
     std::printf("(median of %d runs each; ratio = chain / script; chain MB = sum of the peaks of its processes; "
                 "same = output equal to the script's)\n",
         kRuns);
+    try {
+        warmTable(translator);
+    } catch (const Exception& e) {
+        std::printf("warm: %s\n", qPrintable(e.message()));
+        return 1;
+    }
     routeMatrix();
     return 0;
 }

@@ -129,8 +129,8 @@ void WarmTranslationJob::startColdParts()
             });
             connect(p, &QProcess::errorOccurred, this, [this, raw, k](QProcess::ProcessError error) {
                 if (error == QProcess::FailedToStart)
-                    fail(Exception(QStringLiteral("No se pudo ejecutar %1")
-                                       .arg(QFileInfo(raw->stages[k].program).fileName())));
+                    fail(Exception(
+                        QStringLiteral("No se pudo ejecutar %1").arg(QFileInfo(raw->stages[k].program).fileName())));
             });
         }
         QProcess* last = part->stages.back().process;

@@ -285,7 +285,8 @@ void tst_WarmPipeline::longTextDoesNotBlock()
     // Too long an answer fails at the size cap, not when memory runs out.
     RequestLimits small;
     small.maxBodyBytes = 64 * 1024;
-    QCOMPARE(translate(pool, "r", text, small).error, QStringLiteral("La respuesta de Apertium supera el límite de 64 KB"));
+    QCOMPARE(
+        translate(pool, "r", text, small).error, QStringLiteral("La respuesta de Apertium supera el límite de 64 KB"));
     QCOMPARE(childProcesses(), QStringList());
 }
 
