@@ -66,7 +66,7 @@ WarmPipeline* WarmPipelines::take(const QString& key, const QList<ChainPart>& pl
     auto entry = std::make_unique<Entry>();
     entry->key = key;
     entry->busy = true;
-    entry->pipeline = new WarmPipeline(plan);
+    entry->pipeline = new WarmPipeline(plan, true);
     WarmPipeline* pipeline = entry->pipeline;
     entry->idle.setSingleShot(true);
     entry->idle.setInterval(m_idle);

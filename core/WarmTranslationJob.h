@@ -4,18 +4,14 @@
 #include "WarmPlan.h"
 
 #include <QPointer>
-#include <memory>
-#include <vector>
 
 class WarmPipeline;
 class WarmPipelines;
 
-// One translation through a route's warm pipeline: the text goes through
-// the parts of the plan in turn, the warm ones in the pipeline taken from
-// the pool, the others as processes of this request, started with it so
-// that their start-up overlaps the work. Where the route's pipeline is busy
-// with another request, the whole route runs cold. A failure or a kill
-// stops the pipeline, and the route's next request starts a fresh one.
+// One translation through a route's warm pipeline, taken from the pool for
+// the request. Where the route's pipeline is busy with another request, the
+// route runs cold for this one. A failure or a kill stops the pipeline, and
+// the route's next request starts a fresh one.
 class WarmTranslationJob final : public TranslationJob {
     Q_OBJECT
 public:
@@ -36,13 +32,7 @@ protected:
     QString overdueMessage() const override;
 
 private:
-    struct ColdPart;
-    void startColdParts();
-    void feed(qsizetype part, const QByteArray& data);
-    void coldOutput(ColdPart& part);
-    void coldProcessOver(ColdPart& part);
-    void stopColdParts();
-    void letGoOfPipeline(bool healthy);
+    void letGo(bool healthy);
 
     QPointer<WarmPipelines> m_pool;
     QString m_route;
@@ -50,7 +40,6 @@ private:
     QList<ProcessStage> m_coldStages;
     QString m_text;
     QPointer<WarmPipeline> m_pipeline;
-    std::vector<std::unique_ptr<ColdPart>> m_coldParts; // by part of the plan; null for a warm one
-    qsizetype m_pending = -1; // the warm part whose answer is awaited
+    bool m_own = false; // a cold pipeline of this request alone
     bool m_wentWarm = false;
 };

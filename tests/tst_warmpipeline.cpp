@@ -64,6 +64,21 @@ Outcome translate(WarmPipelines& pool, const QString& route, const QString& text
     return outcome;
 }
 
+// The warm stages running, by process id.
+QStringList warmStages()
+{
+    QStringList found;
+    for (const QString& child : childProcesses()) {
+        if (child.contains(QLatin1String(" python3 ")) && !child.endsWith(QLatin1String(" Z")))
+            found.append(child.section(u' ', 0, 0));
+    }
+    return found;
+}
+
+// A route's processes while it waits: its warm stage, and the two cold
+// stages started for the next request.
+constexpr qsizetype kPerRoute = 3;
+
 qsizetype runningChildren()
 {
     qsizetype n = 0;
@@ -141,17 +156,18 @@ void tst_WarmPipeline::answersFromOnePipeline()
 {
     WarmPipelines pool;
     QCOMPARE(translate(pool, "r", "hola").result, QStringLiteral("HOLA"));
-    const QList<qint64> first = pool.processIds();
+    const QStringList first = warmStages();
     QCOMPARE(first.size(), 1);
-    // The same process answers the next requests; the cold parts are gone.
+    QTRY_COMPARE(pool.processIds().size(), kPerRoute);
+    // The same process answers the next requests.
     for (const char* text : { "adiós", "", "uno\ndos\r\n" }) {
         const Outcome outcome = translate(pool, "r", QString::fromUtf8(text));
         QCOMPARE(outcome.error, QString());
         QVERIFY(outcome.warm);
         QCOMPARE(outcome.result, QString::fromUtf8(text).toUpper());
     }
-    QCOMPARE(pool.processIds(), first);
-    QTRY_COMPARE(runningChildren(), 1);
+    QCOMPARE(warmStages(), first);
+    QTRY_COMPARE(runningChildren(), kPerRoute);
 }
 
 void tst_WarmPipeline::idleRouteStops()
@@ -168,7 +184,7 @@ void tst_WarmPipeline::idleRouteStops()
     QTRY_COMPARE(childProcesses(), QStringList());
     // Gone for good: the next request starts it again.
     QCOMPARE(translate(pool, "r", "vuelve").result, QStringLiteral("VUELVE"));
-    QCOMPARE(pool.processIds().size(), 1);
+    QTRY_COMPARE(pool.processIds().size(), kPerRoute);
 }
 
 void tst_WarmPipeline::twoRoutesAtMost()
@@ -180,11 +196,11 @@ void tst_WarmPipeline::twoRoutesAtMost()
         QVERIFY(outcome.warm);
     }
     QCOMPARE(pool.routes(), (QStringList { "a", "c" }));
-    QTRY_COMPARE(runningChildren(), 2);
+    QTRY_COMPARE(runningChildren(), 2 * kPerRoute);
     // The one used last stays when a third comes.
     QCOMPARE(translate(pool, "b", "y").result, QStringLiteral("Y"));
     QCOMPARE(pool.routes(), (QStringList { "b", "a" }));
-    QTRY_COMPARE(runningChildren(), 2);
+    QTRY_COMPARE(runningChildren(), 2 * kPerRoute);
 }
 
 void tst_WarmPipeline::failedRequestStopsItsPipeline_data()
@@ -205,7 +221,7 @@ void tst_WarmPipeline::failedRequestStopsItsPipeline()
     RequestLimits limits;
     limits.stall = 500ms;
     QCOMPARE(translate(pool, "r", "antes", limits).result, QStringLiteral("ANTES"));
-    const QList<qint64> before = pool.processIds();
+    const QStringList before = warmStages();
     const Outcome failed = translate(pool, "r", text, limits);
     QCOMPARE(failed.error, error);
     QVERIFY(failed.result.isEmpty());
@@ -216,7 +232,7 @@ void tst_WarmPipeline::failedRequestStopsItsPipeline()
     QCOMPARE(next.error, QString());
     QCOMPARE(next.result, QStringLiteral("DESPUÉS"));
     QVERIFY(next.warm);
-    QVERIFY(pool.processIds() != before);
+    QVERIFY(warmStages() != before);
 }
 
 void tst_WarmPipeline::cancelStopsThePipeline()
@@ -256,7 +272,7 @@ void tst_WarmPipeline::nothingLeftWhenThePoolGoes()
         WarmPipelines pool;
         QCOMPARE(translate(pool, "a", "x").result, QStringLiteral("X"));
         QCOMPARE(translate(pool, "b", "y").result, QStringLiteral("Y"));
-        QTRY_COMPARE(runningChildren(), 2);
+        QTRY_COMPARE(runningChildren(), 2 * kPerRoute);
     }
     QCOMPARE(childProcesses(), QStringList());
     // A job that outlives its pool fails instead of waiting for nothing.
