@@ -22,6 +22,8 @@ private slots:
     void verdicts();
     void suggestions_data();
     void suggestions();
+    void wordsOutsideTheCharset_data();
+    void wordsOutsideTheCharset();
     void brokenFiles_data();
     void brokenFiles();
     void loadsInTheBackground();
@@ -133,6 +135,45 @@ void tst_SpellDictionary::suggestions()
 }
 
 // clang-format off
+void tst_SpellDictionary::wordsOutsideTheCharset_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("correct");
+    QTest::addColumn<bool>("suggested"); // whether replacements are offered
+
+    // A character the charset lacks must not become another word ("huł" is
+    // not "hu?"), in the verdict or in what is suggested.
+    QTest::newRow("no, l with stroke") << "no" << u"huł"_qs << false << false;
+    QTest::newRow("no, l with stroke at the start") << "no" << u"łue"_qs << false << false;
+    QTest::newRow("no, oe ligature") << "no" << u"œvelse"_qs << false << false;
+    QTest::newRow("no, letter outside the BMP") << "no" << u"hu\U0001D51E"_qs << false << false;
+    QTest::newRow("no, misspelt in its charset") << "no" << u"blåbærsyltetoy"_qs << false << true;
+    QTest::newRow("no, correct in its charset") << "no" << u"blåbærsyltetøy"_qs << true << false;
+    QTest::newRow("ga, dotted b") << "ga" << u"\u1E03ean"_qs << false << false;
+    QTest::newRow("ga, long s") << "ga" << u"\u017Fl\u00E1inte"_qs << false << false;
+    QTest::newRow("ga, misspelt in its charset") << "ga" << "Eireannach" << false << true;
+    QTest::newRow("ga, typographic apostrophe made plain") << "ga" << u"d’fhéach"_qs << true << false;
+}
+// clang-format on
+
+void tst_SpellDictionary::wordsOutsideTheCharset()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, word);
+    QFETCH(bool, correct);
+    QFETCH(bool, suggested);
+    SpellDictionary* d = nullptr;
+    QVERIFY_THROWS_NO_EXCEPTION(d = dictionary(code));
+    QCOMPARE(d->encoding(), QStringLiteral("ISO8859-1"));
+    QCOMPARE(d->isCorrect(word), correct);
+    if (correct)
+        return;
+    const QStringList found = d->suggestions(word, 6);
+    QVERIFY2(found.isEmpty() != suggested, qPrintable(found.join(u',')));
+}
+
+// clang-format off
 void tst_SpellDictionary::brokenFiles_data()
 {
     QTest::addColumn<QByteArray>("aff"); // empty: no file
@@ -174,6 +215,9 @@ void tst_SpellDictionary::brokenFiles()
         QVERIFY(d->isCorrect(u"adiós"_qs));
         QVERIFY(!d->isCorrect(u"adios"_qs));
     } else {
+        // A word the charset lacks is unknown, and the next word is judged
+        // on its own.
+        QVERIFY(!d->isCorrect(u"łuro"_qs));
         QVERIFY(d->isCorrect(u"€uro"_qs));
     }
 }

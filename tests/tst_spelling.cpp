@@ -1,3 +1,4 @@
+#include "Languages.h"
 #include "MessageRecorder.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
@@ -49,6 +50,8 @@ QStringList actionTexts(const QMenu* menu)
     return texts;
 }
 
+QString codeAt(const QComboBox* list, int index) { return vexa::languageCode(list->itemText(index)); }
+
 QAction* actionNamed(const QMenu* menu, const QString& text)
 {
     for (QAction* a : menu->actions()) {
@@ -81,6 +84,7 @@ private slots:
     void menuItemTurnsEveryMarkOff();
     void marksLeaveTextUndoAndActionsAlone();
     void missingDictionaryLeavesNoMarks();
+    void noSuggestionsForAWordOutsideTheCharset();
 
 private:
     SpellCheck* spellCheck() const { return m_window->findChild<SpellCheck*>(); }
@@ -410,6 +414,20 @@ void tst_Spelling::missingDictionaryLeavesNoMarks()
     const std::unique_ptr<QMenu> own(box.createStandardContextMenu());
     const std::unique_ptr<QMenu> menu(spelling.contextMenu(&box)->createMenu(1));
     QCOMPARE(actionTexts(menu.get()), actionTexts(own.get()));
+}
+
+void tst_Spelling::noSuggestionsForAWordOutsideTheCharset()
+{
+    QVERIFY(openTranslationPage());
+    QPlainTextEdit* box = m_window->mmoOrigen;
+    // Norwegian's dictionary is written in ISO-8859-1, which has no "ł".
+    m_window->icbIdiomaO->setCurrentIndex(10);
+    QCOMPARE(codeAt(m_window->icbIdiomaO, 10), QStringLiteral("no"));
+    box->setPlainText(u"huł hus"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(markedWords(box), QStringList { u"huł"_qs }, kDictionaryWait);
+    const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(box)->createMenu(positionIn(box, u"huł"_qs)));
+    const QStringList texts = actionTexts(menu.get());
+    QCOMPARE(texts.mid(0, 3), (QStringList { "(Sin sugerencias)", "&Ignorar", "|" }));
 }
 
 QTEST_MAIN(tst_Spelling)
