@@ -5,8 +5,9 @@
 // language's dictionary takes to read (in the worker thread) and to suggest
 // for a misspelled word (on the window's thread, when the context menu opens).
 // First of all, what a language list turned by the mouse wheel costs: the
-// resident memory before and after 13 wheel steps over the list, and how long
-// dropping the dictionaries takes right after such steps (as at exit).
+// resident memory before and after 13 wheel steps over the list, quick ones
+// and ones slow enough for each language to be read, and how long dropping
+// the dictionaries takes right after quick steps (as at exit).
 // Run: QT_QPA_PLATFORM=offscreen bench_spelling
 
 #include "IgnoredWords.h"
@@ -203,10 +204,10 @@ bool settled(const SpellDictionaries& dictionaries)
 }
 
 // A text box in Spanish with its language list, 13 wheel steps from the
-// first entry to the last, one every 40 ms as a quick turn of the wheel
-// gives them. Either everything is left to settle and memory is read, or the
+// first entry to the last, one every stepMs (40 ms: a quick turn of the
+// wheel). Either everything is left to settle and memory is read, or the
 // spelling object goes away right after the last step, as at exit.
-void measureWheel(bool leaveAtOnce)
+void measureWheel(int stepMs, bool leaveAtOnce)
 {
     QWidget window;
     auto* list = new QComboBox(&window);
@@ -222,13 +223,13 @@ void measureWheel(bool leaveAtOnce)
     const double before = residentMiB();
     for (int step = 0; step < 13; ++step) {
         wheelDown(*list);
-        QTest::qWait(40);
+        QTest::qWait(stepMs);
     }
     if (leaveAtOnce) {
         QElapsedTimer t;
         t.start();
         spelling.reset();
-        std::printf("%-28s %10.1f ms\n", "leaving right after 13 steps", t.nsecsElapsed() / 1e6);
+        std::printf("leaving right after 13 steps, one every %d ms: %.1f ms\n", stepMs, t.nsecsElapsed() / 1e6);
         std::fflush(stdout);
         // A load still running finishes on its own; the figures after this
         // must not include it.
@@ -237,13 +238,15 @@ void measureWheel(bool leaveAtOnce)
     }
     QElapsedTimer t;
     t.start();
-    waitFor([&] { return settled(*dictionaries); }, 120000);
+    const QString resting = vexa::languageCode(list->currentText());
+    waitFor([&] { return dictionaries->dictionary(resting) && settled(*dictionaries); }, 120000);
     const double settleMs = t.nsecsElapsed() / 1e6;
     int loaded = 0;
     for (const QString& entry : vexa::languageEntries())
         loaded += dictionaries->dictionary(vexa::languageCode(entry)) ? 1 : 0;
-    std::printf("%-28s %10.1f MiB -> %.1f MiB, %d dictionaries read, settled %.0f ms after the last step\n",
-        "13 wheel steps, resident", before, residentMiB(), loaded, settleMs);
+    std::printf("13 wheel steps, one every %d ms, resident %.1f MiB -> %.1f MiB, %d dictionaries in memory, settled "
+                "%.0f ms after the last step\n",
+        stepMs, before, residentMiB(), loaded, settleMs);
     std::fflush(stdout);
 }
 
@@ -252,8 +255,9 @@ void measureWheel(bool leaveAtOnce)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    measureWheel(false);
-    measureWheel(true);
+    measureWheel(40, false);
+    measureWheel(600, false);
+    measureWheel(40, true);
     std::printf("\n");
 
     SpellDictionaries dictionaries;
@@ -291,7 +295,7 @@ int main(int argc, char* argv[])
     SpellDictionaries fresh;
     for (const auto& l : languages) {
         const QString code = QLatin1String(l.code);
-        fresh.request(code);
+        fresh.acquire(code);
         if (!waitFor([&] { return fresh.status(code) != SpellDictionaries::Status::Loading; }, 120000)) {
             std::printf("%-5s %10s\n", l.code, "timeout");
             continue;
