@@ -24,6 +24,7 @@
 #include "RouteMarks.h"
 #include "SpellCheck.h"
 #include "Translation.h"
+#include "TypingTranslation.h"
 #include "UrlEscaping.h"
 #include "WebBrowser.h"
 #include "WebModule.h"
@@ -221,6 +222,8 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
 
 TfSYS_HID::~TfSYS_HID()
 {
+    // Nothing of Apertium outlives the window.
+    m_typing->stop();
     // Pages and the windows they opened go before the profile they run on.
     m_browsers.reset();
     wbStilus = nullptr;
@@ -418,6 +421,13 @@ void TfSYS_HID::createTranslationPage()
     setTabOrder(btnTranslateD, btnTranslateO);
     setTabOrder(btnTranslateO, ckbBorrar);
     setTabOrder(ckbBorrar, mmoDestino);
+
+    // Off by default: it may only be on where Apertium translates the pair.
+    ckbAlEscribir = named(new QCheckBox(QStringLiteral("Traducir al &escribir"), page), "ckbAlEscribir");
+    const int typingWidth = ckbAlEscribir->sizeHint().width();
+    m_anchors->place(ckbAlEscribir, QRect(kPageDesign.width() - 4 - typingWidth, 5, typingWidth, 17), kPageDesign,
+        Qt::TopEdge | Qt::RightEdge);
+    setTabOrder(icbIdiomaO, ckbAlEscribir);
 }
 
 void TfSYS_HID::createStilusPage()
@@ -598,6 +608,10 @@ void TfSYS_HID::connectHandlers()
     tsStilus->installEventFilter(this);
     tsRAE->installEventFilter(this);
     tsGTranslator->installEventFilter(this);
+
+    m_typing = new TypingTranslation(
+        { ckbAlEscribir, mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD, eIM, cbMotor, eURLApertium, lStatus },
+        [this]() -> ApertiumTranslator& { return apertium(); }, m_translationLimits, this);
 }
 
 void TfSYS_HID::describeForAssistiveTechnology()
@@ -686,6 +700,7 @@ bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
                 icbIdiomaO, icbIdiomaD, [this](const QString& from, const QString& to) { return localPivot(from, to); },
                 this);
             m_routeMarks->update();
+            m_typing->update();
         }
         break;
     case QEvent::ToolTip:
@@ -910,11 +925,15 @@ ApertiumTranslator& TfSYS_HID::apertium()
     return *m_apertium;
 }
 
+void TfSYS_HID::setTypingPause(std::chrono::milliseconds pause) { m_typing->setPause(pause); }
+
 void TfSYS_HID::setApertiumModesDirectory(const QString& directory)
 {
+    m_typing->stop();
     m_apertium = std::make_unique<ApertiumTranslator>(directory);
     if (m_routeMarks)
         m_routeMarks->update();
+    m_typing->update();
 }
 
 // Outside addresses.

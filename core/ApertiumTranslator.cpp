@@ -1,6 +1,8 @@
 #include "ApertiumTranslator.h"
 
 #include "ProcessChain.h"
+#include "WarmPipelines.h"
+#include "WarmTranslationJob.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -18,6 +20,8 @@ ApertiumTranslator::ApertiumTranslator(const QString& modesDirectory)
     : m_directory(modesDirectory)
 {
 }
+
+ApertiumTranslator::~ApertiumTranslator() = default;
 
 void ApertiumTranslator::load()
 {
@@ -58,4 +62,26 @@ QList<ProcessStage> ApertiumTranslator::pipeline(const Route& route) const
 QString ApertiumTranslator::translate(const Route& route, const QString& text, const RequestLimits& limits) const
 {
     return QString::fromUtf8(vexa::runProcessChain(pipeline(route), text.toUtf8(), limits, QStringLiteral("Apertium")));
+}
+
+WarmPipelines& ApertiumTranslator::warmPipelines()
+{
+    if (!m_warm)
+        m_warm = std::make_unique<WarmPipelines>();
+    return *m_warm;
+}
+
+std::unique_ptr<TranslationJob> ApertiumTranslator::translationJob(
+    const Route& route, const QString& text, const RequestLimits& limits)
+{
+    QList<QList<ProcessStage>> modes;
+    QStringList names;
+    for (const RouteStep& step : route) {
+        modes.append(vexa::readModeFile(m_directory, step.name));
+        names.append(step.name);
+    }
+    auto job = std::make_unique<WarmTranslationJob>(warmPipelines(), names.join(QLatin1Char('|')),
+        vexa::warmPlan(modes), pipeline(route), text, route.size() > 1 ? route.first().to : QString());
+    job->setLimits(limits);
+    return job;
 }

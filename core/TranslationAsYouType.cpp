@@ -40,17 +40,17 @@ void TranslationAsYouType::send()
     }
     m_waiting = false;
     const Request request = m_source();
-    if (!request.translator)
+    if (!request.job)
         return;
     const quint64 asked = m_change;
     try {
-        m_job = request.translator->translate(request.from, request.to, request.text, m_limits);
+        m_job = request.job();
     } catch (const Exception& e) {
         Q_EMIT failed(e.message());
         return;
     }
     m_asked = asked;
-    m_engine = request.translator->name();
+    m_engine = request.engine;
     connect(m_job.get(), &Job::finished, this, &TranslationAsYouType::over);
     Q_EMIT started(m_engine);
     // It may end before start() returns.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "RequestLimits.h"
-
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -9,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-class Translator;
 class TranslationJob;
 
 // Translation while a person types: a change waits for a pause of `delay`,
@@ -21,13 +18,11 @@ class TranslationAsYouType final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kDelay { 300 };
 
-    // What to translate at the moment of the request. Without a translator
-    // nothing is sent.
+    // What to translate at the moment of the request: the job, not started,
+    // and who it asks. Without a job nothing is sent.
     struct Request {
-        Translator* translator = nullptr;
-        QString from;
-        QString to;
-        QString text;
+        std::function<std::unique_ptr<TranslationJob>()> job;
+        QString engine;
     };
     using Source = std::function<Request()>;
 
@@ -35,7 +30,6 @@ public:
     ~TranslationAsYouType() override;
 
     void setDelay(std::chrono::milliseconds delay) { m_pause.setInterval(delay); }
-    void setLimits(const RequestLimits& limits) { m_limits = limits; }
 
     // The text, the languages or the engine changed: translate after the pause.
     void changed();
@@ -56,7 +50,6 @@ private:
     void over();
 
     Source m_source;
-    RequestLimits m_limits;
     QTimer m_pause;
     std::unique_ptr<TranslationJob> m_job;
     QString m_engine; // of the running request
