@@ -4,8 +4,10 @@
 // process's peak resident size, sampled while it runs. Then the warm
 // pipelines beside the cold chain on the same paragraphs: the first request
 // (start and load), median and 95th percentile of the next 50, and the
-// memory of the warm processes. Then the routes between the fourteen
-// languages of the lists.
+// memory of the warm processes. Then, in the window, from a keystroke to the
+// lower box painted with its answer while translating as you type. Then the
+// routes between the fourteen languages of the lists.
+// Run: QT_QPA_PLATFORM=offscreen bench_apertium
 #include "ApertiumMode.h"
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
@@ -15,12 +17,18 @@
 #include "WarmPipelines.h"
 #include "WarmPlan.h"
 #include "WarmTranslationJob.h"
+#include "vexa_main.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -230,6 +238,86 @@ double scriptSeconds(const QString& mode, const QByteArray& input, QByteArray* o
     return clock.nsecsElapsed() / 1e9;
 }
 
+// A fifty-word paragraph.
+QString fiftyWords()
+{
+    const QStringList words = QString::fromUtf8(kParagraph).split(QLatin1Char(' '));
+    return words.mid(0, 50).join(QLatin1Char(' '));
+}
+
+// Notes when the lower box is painted showing the awaited answer.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QPlainTextEdit* box)
+        : m_box(box)
+    {
+        box->viewport()->installEventFilter(this);
+    }
+    QString awaited;
+    QElapsedTimer clock;
+    double seconds = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && seconds < 0 && !awaited.isEmpty() && m_box->toPlainText() == awaited)
+            seconds = clock.nsecsElapsed() / 1e9;
+        return false;
+    }
+
+private:
+    QPlainTextEdit* m_box;
+};
+
+void keystrokeTable()
+{
+    constexpr int kStrokes = 21;
+    const QString text = fiftyWords();
+    std::printf(
+        "\nTranslation as you type in the window: a key that ends a 50-word paragraph (%lld bytes), or takes its "
+        "last letter away, to the lower box painted with the answer\n",
+        qint64(text.toUtf8().size()));
+    std::printf("%-6s %9s %9s %9s\n", "pair", "first ms", "median", "p95");
+    for (const char* to : { "en", "ca", "pt" }) {
+        TfSYS_HID window;
+        window.setTypingPause(std::chrono::milliseconds(0));
+        window.pcTools->setCurrentWidget(window.tsGTranslator);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return;
+        window.icbIdiomaO->setCurrentIndex(window.icbIdiomaO->findData(QStringLiteral("es")));
+        window.icbIdiomaD->setCurrentIndex(window.icbIdiomaD->findData(QLatin1String(to)));
+        window.ckbAlEscribir->setChecked(true);
+        window.mmoOrigen->setFocus();
+        PaintWatch watch(window.mmoDestino);
+        ApertiumTranslator cold;
+        const Route route = cold.route(QStringLiteral("es"), QLatin1String(to));
+        const QString answers[]
+            = { cold.translate(route, text.chopped(1), RequestLimits()), cold.translate(route, text, RequestLimits()) };
+        const auto stroke = [&](bool whole) {
+            watch.awaited = answers[whole];
+            watch.seconds = -1;
+            watch.clock.start();
+            if (whole)
+                QTest::keyClick(window.mmoOrigen, text.back().toLatin1());
+            else
+                QTest::keyClick(window.mmoOrigen, Qt::Key_Backspace);
+            QTest::qWaitFor([&] { return watch.seconds >= 0; }, 60000);
+            return watch.seconds;
+        };
+        window.mmoOrigen->setPlainText(text.chopped(1));
+        window.mmoOrigen->moveCursor(QTextCursor::End);
+        const double first = stroke(true);
+        QList<double> times;
+        for (int i = 0; i < kStrokes; ++i)
+            times << stroke(i % 2 == 1);
+        std::printf("es-%-3s %9.1f %9.1f %9.1f\n", to, first * 1000, median(times) * 1000, percentile95(times) * 1000);
+    }
+    std::printf("(the 300 ms pause after the last key set to 0 here: a person sees the answer that much later; first: "
+                "the route's pipeline starts; then %d keys, each awaiting its answer)\n",
+        kStrokes);
+}
+
 void routeMatrix()
 {
     ApertiumTranslator translator;
@@ -266,7 +354,7 @@ void routeMatrix()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     ApertiumTranslator translator;
     if (!translator.installed()) {
         std::printf("Apertium is not installed\n");
@@ -322,6 +410,7 @@ int main(int argc, char** argv)
         kRuns);
     try {
         warmTable(translator);
+        keystrokeTable();
     } catch (const Exception& e) {
         std::printf("warm: %s\n", qPrintable(e.message()));
         return 1;
