@@ -320,7 +320,7 @@ void tst_Apertium::chainFailure_data()
         { "cat" } } << RequestLimits() << QString::fromUtf8("cat falló: ") + catMissing;
     QTest::newRow("crash") << QList<ProcessStage> { { "cat" },
         { "/usr/bin/python3", "-c", python("import os, signal\nos.kill(os.getpid(), signal.SIGSEGV)") }, { "cat" } }
-                           << RequestLimits() << QString::fromUtf8("python3 terminó de forma anormal");
+                           << RequestLimits() << QString::fromUtf8("python3 terminó por la señal 11 (SIGSEGV)");
     QTest::newRow("stage that sleeps") << QList<ProcessStage> { { "cat" }, { "sleep", "60" }, { "cat" } } << quickStall
                                        << QString::fromUtf8("Apertium no respondió en 0.2 segundos");
     QTest::newRow("endless trickle") << QList<ProcessStage> { trickle } << quickDeadline

@@ -238,8 +238,11 @@ void tst_TranslationPage::failure_data()
     Reply notGzip = htmlReply("Hello");
     notGzip.headers.append({ QByteArray("Content-Encoding"), QByteArray("gzip") });
 
-    QTest::newRow("redirect") << "server" << statusReply("HTTP/1.1 302 Found", { { "Location", "/elsewhere" } })
-                              << RequestLimits() << "HTTP/1.1 302 Found.";
+    QTest::newRow("redirect") << "server"
+                              << statusReply("HTTP/1.1 302 Found", { { "Location", "https://translate.google.es/m" } })
+                              << RequestLimits()
+                              << QString::fromUtf8("127.0.0.1 responde con una redirección a https://translate.google.es/m; "
+                                                   "cambie la URL en la página Configurar.");
     QTest::newRow("not found") << "server" << statusReply("HTTP/1.1 404 Not Found") << RequestLimits()
                                << "HTTP/1.1 404 Not Found.";
     QTest::newRow("server error") << "server" << statusReply("HTTP/1.1 500 Internal Server Error") << RequestLimits()
