@@ -2,8 +2,6 @@
 
 #include "AccessibleNaming.h"
 #include "Anchors.h"
-#include "ApertiumServer.h"
-#include "ApertiumTranslator.h"
 #include "CKeysOnForm.h"
 #include "ClickLabel.h"
 #include "DesktopShell.h"
@@ -12,9 +10,9 @@
 #include "EmbeddedBrowsers.h"
 #include "ErrorGuard.h"
 #include "FileNameEdit.h"
-#include "FormPost.h"
 #include "FormSize.h"
 #include "Icons.h"
+#include "JobWait.h"
 #include "LabelPlacement.h"
 #include "Languages.h"
 #include "LayoutFit.h"
@@ -781,9 +779,8 @@ void TfSYS_HID::eStilusURLDblClick(QObject* Sender)
 QString TfSYS_HID::GoogleTranslate(
     const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL, const QString& Text)
 {
-    const QScopedValueRollback busy(m_translating, true);
-    return vexa::translationOfReply(vexa::postForm(
-        *IdHTTP, GoogleURL, vexa::translationFormBody(SourceLanguage, TargetLanguage, Text), m_translationLimits));
+    WebTranslator web(*IdHTTP, GoogleURL);
+    return translateWith(web, SourceLanguage, TargetLanguage, Text);
 }
 
 void TfSYS_HID::btnTranslateOClick(QObject*) { translateBox(mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD); }
@@ -803,8 +800,10 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     const QString source = vexa::languageCode(fromList->currentText());
     const QString target = eIM->text().isEmpty() ? vexa::languageCode(toList->currentText()) : eIM->text();
-    const Engine engine = translationEngine(source, target);
-    if (engine == Engine::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
+    const auto setting = EngineSetting(cbMotor->currentIndex());
+    engines().server().setBase(eURLApertium->text());
+    Translator& translator = engines().translatorFor(setting, source, target);
+    if (setting == EngineSetting::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
         vexa::showMessage(QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"));
         return;
     }
@@ -814,8 +813,8 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
         const QScopedValueRollback busy(m_translating, true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    QString result = engine == Engine::Web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
-                                           : translateWithApertium(engine, source, target, text);
+    QString result = &translator == &engines().web() ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
+                                                     : translateWith(translator, source, target, text);
 
     if (!ckbBorrar->isChecked()) {
         result = QStringLiteral("* ") + vexa::languageName(toList->currentText()) + QStringLiteral(" \r\n") + result;
@@ -827,37 +826,25 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     vexa::setStatusText(lStatus, QString());
 }
 
-Engine TfSYS_HID::translationEngine(const QString& source, const QString& target)
-{
-    const auto setting = EngineSetting(cbMotor->currentIndex());
-    // Only the entries that may use this machine's translator look for it.
-    if (setting != EngineSetting::Automatic && setting != EngineSetting::LocalOnly)
-        return vexa::chooseEngine(setting, false, false, source, target);
-    ApertiumTranslator& local = apertium();
-    return vexa::chooseEngine(setting, local.installed(), !local.route(source, target).isEmpty(), source, target);
-}
-
-QString TfSYS_HID::translateWithApertium(
-    Engine engine, const QString& source, const QString& target, const QString& text)
+QString TfSYS_HID::translateWith(
+    Translator& translator, const QString& source, const QString& target, const QString& text)
 {
     const QScopedValueRollback busy(m_translating, true);
-    if (engine == Engine::ApertiumServer)
-        return vexa::translateWithApertiumServer(
-            *IdHTTP, eURLApertium->text(), source, target, text, m_translationLimits);
-    ApertiumTranslator& local = apertium();
-    return local.translate(local.route(source, target), text, m_translationLimits);
+    const std::unique_ptr<TranslationJob> job = translator.translate(source, target, text, m_translationLimits);
+    vexa::runJob(*job);
+    return job->result();
 }
 
-ApertiumTranslator& TfSYS_HID::apertium()
+EngineChoice& TfSYS_HID::engines()
 {
-    if (!m_apertium)
-        m_apertium = std::make_unique<ApertiumTranslator>();
-    return *m_apertium;
+    if (!m_engines)
+        m_engines = std::make_unique<EngineChoice>(*IdHTTP);
+    return *m_engines;
 }
 
 void TfSYS_HID::setApertiumModesDirectory(const QString& directory)
 {
-    m_apertium = std::make_unique<ApertiumTranslator>(directory);
+    m_engines = std::make_unique<EngineChoice>(*IdHTTP, directory);
 }
 
 // Outside addresses.

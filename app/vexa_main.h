@@ -24,7 +24,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class ApertiumTranslator;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
@@ -205,9 +204,8 @@ private:
     void createSpellCheck();
 
     void translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList);
-    Engine translationEngine(const QString& source, const QString& target);
-    QString translateWithApertium(Engine engine, const QString& source, const QString& target, const QString& text);
-    ApertiumTranslator& apertium();
+    QString translateWith(Translator& translator, const QString& source, const QString& target, const QString& text);
+    EngineChoice& engines();
     void closeIfDeferred();
 
     vexa::Anchors* m_anchors = nullptr;
@@ -215,7 +213,7 @@ private:
     SpellCheck* m_spellCheck = nullptr;
 
     RequestLimits m_translationLimits;
-    std::unique_ptr<ApertiumTranslator> m_apertium; // made on first use
+    std::unique_ptr<EngineChoice> m_engines; // made on first use
     bool m_translating = false; // a request is waiting for its reply
     bool m_closeDeferred = false;
     // Embedded browsers, made on first use so that starting the program does
