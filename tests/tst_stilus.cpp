@@ -1,4 +1,6 @@
 #include "Dialogs.h"
+#include "Job.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
 #include "WaitFor.h"
@@ -25,6 +27,21 @@ static QByteArray fixture(const char* name)
 static const QString kNotLoaded = QStringLiteral("¡Todavía no se ha cargado la web de consulta!");
 static const QString kNothing = QStringLiteral("No hay nada que traductir");
 
+// Waits for each job as the plain wait would, and notes what it was told.
+class RecordingTracker final : public JobTracker {
+public:
+    QStringList waited;
+
+    void wait(Job& job) override
+    {
+        waited << job.description();
+        QEventLoop loop;
+        QObject::connect(&job, &Job::finished, &loop, &QEventLoop::quit);
+        if (!job.isFinished())
+            loop.exec();
+    }
+};
+
 class tst_Stilus : public QObject {
     Q_OBJECT
 private slots:
@@ -36,6 +53,7 @@ private slots:
     void whatTheFormReceives_data();
     void whatTheFormReceives();
     void earlierTextStaysInForm();
+    void formFillingWaitsThroughTheTracker();
     void clickWhileSendingIsIgnored();
     void closeWhileSendingWaitsForTheHandler();
     void notReloadedWhenAddressChanges();
@@ -206,6 +224,28 @@ void tst_Stilus::whatTheFormReceives()
     const QByteArray body = answers().first().body;
     QCOMPARE(LoopbackHttpServer::formValue(body, "txt"), txt);
     QCOMPARE(LoopbackHttpServer::formValue(body, "url"), url);
+}
+
+void tst_Stilus::formFillingWaitsThroughTheTracker()
+{
+    // The browser module fills the form, but the waits are the window's: a
+    // progress dialog the window installs sees every one of them.
+    RecordingTracker tracker;
+    vexa::setJobTracker(&tracker);
+    TfSYS_HID& w = *m_window;
+    w.mStilus->setPlainText(QStringLiteral("Hola"));
+    w.eStilusURL->setText(QStringLiteral("http://"));
+    w.btStilus->click();
+    vexa::setJobTracker(nullptr);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(tracker.waited,
+        QStringList({ QString::fromUtf8("Buscando el formulario de la página..."),
+            QString::fromUtf8("Rellenando el formulario de la página..."),
+            QString::fromUtf8("Rellenando el formulario de la página..."),
+            QString::fromUtf8("Enviando el formulario de la página...") }));
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
+    QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
 }
 
 void tst_Stilus::earlierTextStaysInForm()
