@@ -92,6 +92,7 @@ private Q_SLOTS:
     void longTextInPiecesInOrder();
     void cutAnswerIsAnError_data();
     void cutAnswerIsAnError();
+    void killWhileAPieceWaits();
 
     void realServer_data();
     void realServer();
@@ -397,6 +398,32 @@ void tst_ApertiumServer::cutAnswerIsAnError()
         QString::fromUtf8("error: La traducción del servidor Apertium llegó cortada (parte 2 de %1)")
             .arg(split.pieces.size()));
     // Nothing was asked after the cut piece.
+    QCOMPARE(server.requests().size(), 3);
+}
+
+void tst_ApertiumServer::killWhileAPieceWaits()
+{
+    const QString text = document(12000, 1);
+    const TextPieces split = vexa::splitText(text, ApertiumServerTranslator::kPieceBytes);
+    LoopbackHttpServer server;
+    server.enqueue(json(kPairs));
+    server.enqueue(json(translatedText(split.pieces.at(0))));
+    Reply silent;
+    silent.mode = Reply::Mode::Silent;
+    server.setDefaultReply(silent);
+
+    ApertiumServerTranslator translator(m_client, server.url().toString());
+    const std::unique_ptr<TranslationJob> job = translator.translate("es", "en", text, RequestLimits());
+    // The second piece has gone out and waits for its answer.
+    connect(&server, &LoopbackHttpServer::requestReceived, job.get(), [&](int index) {
+        if (index == 2)
+            job->kill();
+    });
+    QVERIFY_THROWS_EXCEPTION(ECancelled, vexa::runJob(*job));
+    QCOMPARE(job->state(), Job::State::Killed);
+    QCOMPARE(job->result(), QString());
+    QCOMPARE(job->processed(), 1);
+    QTRY_COMPARE(server.openConnections(), 0);
     QCOMPARE(server.requests().size(), 3);
 }
 
