@@ -94,6 +94,7 @@ private Q_SLOTS:
     void sameAsScript_data();
     void sameAsScript();
     void hello();
+    void translationGoneOrKilledLeavesNoProcess();
 
     void chainPassesData();
     void chainFailure_data();
@@ -289,6 +290,25 @@ void tst_Apertium::hello()
     QString ours;
     QVERIFY_THROWS_NO_EXCEPTION(ours = translated(translator, "es", "en", "Hola"));
     QCOMPARE(ours, QStringLiteral("Hello"));
+}
+
+void tst_Apertium::translationGoneOrKilledLeavesNoProcess()
+{
+    // Its chain is a step of the translation: what ends the translation ends
+    // the chain at once.
+    ApertiumTranslator translator;
+    auto job = translator.translate("es", "en", QString::fromUtf8(kSpanish), RequestLimits());
+    job->start();
+    QVERIFY(!childProcesses().isEmpty());
+    job->kill();
+    QCOMPARE(job->state(), Job::State::Killed);
+    QCOMPARE(childProcesses(), QStringList());
+
+    job = translator.translate("es", "en", QString::fromUtf8(kSpanish), RequestLimits());
+    job->start();
+    QVERIFY(!childProcesses().isEmpty());
+    job.reset();
+    QCOMPARE(childProcesses(), QStringList());
 }
 
 void tst_Apertium::chainPassesData()
