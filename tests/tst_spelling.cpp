@@ -95,6 +95,8 @@ void tst_Spelling::init()
 {
     m_messages.clear();
     m_window = new TfSYS_HID;
+    // Text in the source box, as a person would have typed it.
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Typing needs the focus, which a bare X server gives only when asked.
@@ -379,7 +381,7 @@ void tst_Spelling::marksLeaveTextUndoAndActionsAlone()
     m_window->RevisarOrtografia1->trigger();
     m_window->RevisarOrtografia1->trigger();
     m_window->icbIdiomaO->setCurrentIndex(1);
-    QTRY_VERIFY_WITH_TIMEOUT(markedWords(box).contains(QStringLiteral("por")), kDictionaryWait);
+    QTRY_VERIFY_WITH_TIMEOUT(markedWords(box).contains(QStringLiteral("Hola")), kDictionaryWait);
     unchanged();
 
     // A box filled by the program is not modified by its marks either.

@@ -55,7 +55,7 @@ private slots:
     void earlierTextStaysInForm();
     void formFillingWaitsThroughTheTracker();
     void clickWhileSendingIsIgnored();
-    void closeWhileSendingWaitsForTheHandler();
+    void closeWhileSendingCancelsIt();
     void notReloadedWhenAddressChanges();
     void unusableAddressIsRetried();
     void answerInNewWindow();
@@ -231,12 +231,13 @@ void tst_Stilus::formFillingWaitsThroughTheTracker()
     // The browser module fills the form, but the waits are the window's: a
     // progress dialog the window installs sees every one of them.
     RecordingTracker tracker;
+    JobTracker* const windows = vexa::jobTracker();
     vexa::setJobTracker(&tracker);
     TfSYS_HID& w = *m_window;
     w.mStilus->setPlainText(QStringLiteral("Hola"));
     w.eStilusURL->setText(QStringLiteral("http://"));
     w.btStilus->click();
-    vexa::setJobTracker(nullptr);
+    vexa::setJobTracker(windows);
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(tracker.waited,
         QStringList({ QString::fromUtf8("Buscando el formulario de la página..."),
@@ -284,12 +285,13 @@ void tst_Stilus::clickWhileSendingIsIgnored()
     QCOMPARE(answers().size(), 1);
 }
 
-void tst_Stilus::closeWhileSendingWaitsForTheHandler()
+void tst_Stilus::closeWhileSendingCancelsIt()
 {
     std::unique_ptr<TfSYS_HID> w = openChecker("/frame.html");
     QVERIFY(w);
     w->mStilus->setPlainText(QStringLiteral("adiós"));
-    // The close arrives while the click waits for the page to fill the form.
+    // The close arrives while the click waits for the page to find the form:
+    // the window closes once the handler is over, and nothing is sent.
     bool visibleAfterClose = false;
     QTimer::singleShot(0, w.get(), [&] {
         w->close();
@@ -298,9 +300,11 @@ void tst_Stilus::closeWhileSendingWaitsForTheHandler()
     w->btStilus->click();
     QVERIFY(visibleAfterClose);
     QVERIFY(!w->isVisible());
-    QVERIFY(waitFor([&] { return answers().size() == 1; }));
-    QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("adiós"));
     QVERIFY(m_messages.isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(answers().size(), 0);
+    QCOMPARE(evaluate(webPage(w->wbStilus), QStringLiteral("document.forms[0].txt.value")).toString(),
+        QString::fromUtf8("texto de la página"));
 }
 
 void tst_Stilus::notReloadedWhenAddressChanges()
