@@ -2,8 +2,6 @@
 
 #include "AccessibleNaming.h"
 #include "Anchors.h"
-#include "ApertiumServer.h"
-#include "ApertiumTranslator.h"
 #include "CKeysOnForm.h"
 #include "ClickLabel.h"
 #include "DesktopShell.h"
@@ -13,10 +11,10 @@
 #include "ErrorGuard.h"
 #include "Exception.h"
 #include "FileNameEdit.h"
-#include "FormPost.h"
 #include "FormSize.h"
 #include "Icons.h"
 #include "JobProgress.h"
+#include "JobWait.h"
 #include "LabelPlacement.h"
 #include "Languages.h"
 #include "LayoutFit.h"
@@ -795,9 +793,8 @@ void TfSYS_HID::eStilusURLDblClick(QObject* Sender)
 QString TfSYS_HID::GoogleTranslate(
     const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL, const QString& Text)
 {
-    const QScopedValueRollback busy(m_translating, true);
-    return vexa::translationOfReply(vexa::postForm(
-        *IdHTTP, GoogleURL, vexa::translationFormBody(SourceLanguage, TargetLanguage, Text), m_translationLimits));
+    WebTranslator web(*IdHTTP, GoogleURL);
+    return translateWith(web, SourceLanguage, TargetLanguage, Text);
 }
 
 void TfSYS_HID::btnTranslateOClick(QObject*) { translateBox(mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD); }
@@ -817,8 +814,10 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     const QString source = fromList->currentData().toString();
     const QString target = eIM->text().isEmpty() ? toList->currentData().toString() : eIM->text();
-    const Engine engine = translationEngine(source, target);
-    if (engine == Engine::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
+    const auto setting = EngineSetting(cbMotor->currentIndex());
+    engines().server().setBase(eURLApertium->text());
+    Translator& translator = engines().translatorFor(setting, source, target);
+    if (setting == EngineSetting::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
         vexa::showMessage(QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"));
         return;
     }
@@ -830,15 +829,17 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     // With the automatic choice the web answers only where this machine has
     // no translator; if the web fails too, both are the reason.
+    const bool web = &translator == &engines().web();
     QString noLocal;
-    if (engine == Engine::Web && EngineSetting(cbMotor->currentIndex()) == EngineSetting::Automatic)
-        noLocal = apertium().installed() ? QStringLiteral("En este equipo no hay traductor de %1 a %2")
-                                               .arg(vexa::languageNameOfCode(source), vexa::languageNameOfCode(target))
-                                         : QStringLiteral("Apertium no está instalado en este equipo");
+    if (web && setting == EngineSetting::Automatic)
+        noLocal = engines().local().installed()
+            ? QStringLiteral("En este equipo no hay traductor de %1 a %2")
+                  .arg(vexa::languageNameOfCode(source), vexa::languageNameOfCode(target))
+            : QStringLiteral("Apertium no está instalado en este equipo");
     QString result;
     try {
-        result = engine == Engine::Web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
-                                       : translateWithApertium(engine, source, target, text);
+        result = web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
+                     : translateWith(translator, source, target, text);
     } catch (const ECancelled&) {
         vexa::setStatusText(lStatus, QStringLiteral("Traducción cancelada."));
         return;
@@ -863,7 +864,7 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     to->setPlainText(result);
     QString status;
-    if (engine == Engine::Local) {
+    if (&translator == &engines().local()) {
         if (const std::optional<QString> pivot = localPivot(source, target); pivot && !pivot->isEmpty())
             status = QStringLiteral("Traducido en este equipo (a través del %1)")
                          .arg(vexa::languageNameOfCode(*pivot).toLower());
@@ -871,30 +872,18 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     vexa::setStatusText(lStatus, status);
 }
 
-Engine TfSYS_HID::translationEngine(const QString& source, const QString& target)
-{
-    const auto setting = EngineSetting(cbMotor->currentIndex());
-    // Only the entries that may use this machine's translator look for it.
-    if (setting != EngineSetting::Automatic && setting != EngineSetting::LocalOnly)
-        return vexa::chooseEngine(setting, false, false, source, target);
-    ApertiumTranslator& local = apertium();
-    return vexa::chooseEngine(setting, local.installed(), !local.route(source, target).isEmpty(), source, target);
-}
-
-QString TfSYS_HID::translateWithApertium(
-    Engine engine, const QString& source, const QString& target, const QString& text)
+QString TfSYS_HID::translateWith(
+    Translator& translator, const QString& source, const QString& target, const QString& text)
 {
     const QScopedValueRollback busy(m_translating, true);
-    if (engine == Engine::ApertiumServer)
-        return vexa::translateWithApertiumServer(
-            *IdHTTP, eURLApertium->text(), source, target, text, m_translationLimits);
-    ApertiumTranslator& local = apertium();
-    return local.translate(local.route(source, target), text, m_translationLimits);
+    const std::unique_ptr<TranslationJob> job = translator.translate(source, target, text, m_translationLimits);
+    vexa::runJob(*job);
+    return job->result();
 }
 
 std::optional<QString> TfSYS_HID::localPivot(const QString& from, const QString& to)
 {
-    ApertiumTranslator& local = apertium();
+    ApertiumTranslator& local = engines().local();
     if (!local.installed())
         return std::nullopt;
     const Route route = local.route(from, to);
@@ -903,16 +892,16 @@ std::optional<QString> TfSYS_HID::localPivot(const QString& from, const QString&
     return route.size() > 1 ? route.first().to : QString();
 }
 
-ApertiumTranslator& TfSYS_HID::apertium()
+EngineChoice& TfSYS_HID::engines()
 {
-    if (!m_apertium)
-        m_apertium = std::make_unique<ApertiumTranslator>();
-    return *m_apertium;
+    if (!m_engines)
+        m_engines = std::make_unique<EngineChoice>(*IdHTTP);
+    return *m_engines;
 }
 
 void TfSYS_HID::setApertiumModesDirectory(const QString& directory)
 {
-    m_apertium = std::make_unique<ApertiumTranslator>(directory);
+    m_engines = std::make_unique<EngineChoice>(*IdHTTP, directory);
     if (m_routeMarks)
         m_routeMarks->update();
 }

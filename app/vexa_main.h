@@ -25,7 +25,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class ApertiumTranslator;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
@@ -211,9 +210,8 @@ private:
     void createSpellCheck();
 
     void translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList);
-    Engine translationEngine(const QString& source, const QString& target);
-    QString translateWithApertium(Engine engine, const QString& source, const QString& target, const QString& text);
-    ApertiumTranslator& apertium();
+    QString translateWith(Translator& translator, const QString& source, const QString& target, const QString& text);
+    EngineChoice& engines();
     // Our code of the language a translation on this machine goes through:
     // empty when direct, nothing when there is no translator.
     std::optional<QString> localPivot(const QString& from, const QString& to);
@@ -226,7 +224,7 @@ private:
     SpellCheck* m_spellCheck = nullptr;
 
     RequestLimits m_translationLimits;
-    std::unique_ptr<ApertiumTranslator> m_apertium; // made on first use
+    std::unique_ptr<EngineChoice> m_engines; // made on first use
     bool m_translating = false; // a request is waiting for its reply
     bool m_closeDeferred = false;
     // Embedded browsers, made on first use so that starting the program does

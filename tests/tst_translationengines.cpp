@@ -2,6 +2,7 @@
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Dialogs.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
 #include "vexa_main.h"
@@ -41,7 +42,9 @@ LoopbackHttpServer::Reply webReply(const QByteArray& translation)
 QString local(const QString& from, const QString& to, const QString& text)
 {
     ApertiumTranslator translator;
-    QString out = translator.translate(translator.route(from, to), text, RequestLimits());
+    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    vexa::runJob(*job);
+    QString out = job->result();
     return out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
