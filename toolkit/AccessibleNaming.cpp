@@ -3,10 +3,13 @@
 #include <QAbstractItemView>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QWindow>
 
 namespace vexa {
@@ -17,17 +20,144 @@ namespace {
     const char* const kLiveStatusProperty = "vexaLiveStatus";
     const char* const kRoleProperty = "vexaAccessibleRole";
 
-    // The drop-down list's selection shows the chosen entry also while the
-    // list is closed. The list is made when first needed, not for this.
-    void selectCurrentEntry(QComboBox* box)
+    // The marked combo box a drop-down list belongs to, if any. Asked while
+    // the list is being made, so it must not ask the box for its list.
+    QComboBox* markedOwner(QObject* list)
     {
-        auto* list = box->findChild<QAbstractItemView*>();
-        if (!list)
-            return;
-        list->selectionModel()->setCurrentIndex(
-            box->model()->index(box->currentIndex(), box->modelColumn(), box->rootModelIndex()),
-            QItemSelectionModel::ClearAndSelect);
+        for (QObject* o = list->parent(); o; o = o->parent()) {
+            if (auto* box = qobject_cast<QComboBox*>(o))
+                return box->property(kNamedProperty).toBool() ? box : nullptr;
+        }
+        return nullptr;
     }
+
+    // One entry of a marked combo box. Qt's own entries report the chosen one
+    // focused and every one showing also while the list is closed, so each
+    // closed list on any page would claim the keyboard focus.
+    class EntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+    public:
+        EntryAccessible(QAbstractItemView* list, QComboBox* box, int row)
+            : m_list(list)
+            , m_box(box)
+            , m_row(row)
+        {
+        }
+
+        bool isValid() const override { return m_list && m_box && m_row < m_box->count(); }
+        QObject* object() const override { return nullptr; }
+        QWindow* window() const override { return m_list->window()->windowHandle(); }
+
+        QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list); }
+        QAccessibleInterface* child(int) const override { return nullptr; }
+        int childCount() const override { return 0; }
+        int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+        QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+        QString text(QAccessible::Text t) const override
+        {
+            return t == QAccessible::Name ? m_box->itemText(m_row) : QString();
+        }
+        void setText(QAccessible::Text, const QString&) override { }
+        QRect rect() const override
+        {
+            if (!isOpen())
+                return {};
+            return m_list->visualRect(index()).translated(m_list->viewport()->mapToGlobal(QPoint()));
+        }
+        QAccessible::Role role() const override { return QAccessible::ListItem; }
+        QAccessible::State state() const override
+        {
+            QAccessible::State s;
+            s.selectable = true;
+            s.focusable = true;
+            if (!isOpen()) {
+                s.invisible = true;
+                s.offscreen = true;
+                s.selected = m_row == m_box->currentIndex();
+                return s;
+            }
+            s.selected = m_list->selectionModel()->isSelected(index());
+            s.focused = m_list->hasFocus() && m_list->currentIndex() == index();
+            return s;
+        }
+
+        void* interface_cast(QAccessible::InterfaceType type) override
+        {
+            return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        }
+        QStringList actionNames() const override { return { pressAction() }; }
+        void doAction(const QString& action) override
+        {
+            if (action != pressAction())
+                return;
+            m_box->setCurrentIndex(m_row);
+            m_box->hidePopup();
+        }
+        QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    private:
+        bool isOpen() const { return m_list->isVisible(); }
+        QModelIndex index() const
+        {
+            return m_box->model()->index(m_row, m_box->modelColumn(), m_box->rootModelIndex());
+        }
+
+        QPointer<QAbstractItemView> m_list;
+        QPointer<QComboBox> m_box;
+        int m_row;
+    };
+
+    // The drop-down list of a marked combo box: its entries and nothing else.
+    class EntryListAccessible final : public QAccessibleWidget {
+    public:
+        EntryListAccessible(QAbstractItemView* list, QComboBox* box)
+            : QAccessibleWidget(list, QAccessible::List)
+            , m_box(box)
+        {
+        }
+        ~EntryListAccessible() override
+        {
+            for (const QAccessible::Id id : std::as_const(m_entries))
+                QAccessible::deleteAccessibleInterface(id);
+        }
+
+        int childCount() const override { return m_box ? m_box->count() : 0; }
+        QAccessibleInterface* child(int index) const override
+        {
+            if (index < 0 || index >= childCount())
+                return nullptr;
+            if (const auto it = m_entries.constFind(index); it != m_entries.cend())
+                return QAccessible::accessibleInterface(*it);
+            auto* entry = new EntryAccessible(static_cast<QAbstractItemView*>(widget()), m_box, index);
+            m_entries.insert(index, QAccessible::registerAccessibleInterface(entry));
+            return entry;
+        }
+        int indexOfChild(const QAccessibleInterface* child) const override
+        {
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+                if (QAccessible::accessibleInterface(it.value()) == child)
+                    return it.key();
+            }
+            return -1;
+        }
+        QAccessibleInterface* childAt(int x, int y) const override
+        {
+            const auto* list = static_cast<const QAbstractItemView*>(widget());
+            if (!list->isVisible())
+                return nullptr;
+            const QModelIndex index = list->indexAt(list->viewport()->mapFromGlobal(QPoint(x, y)));
+            return index.isValid() ? child(index.row()) : nullptr;
+        }
+        QAccessibleInterface* focusChild() const override
+        {
+            const auto* list = static_cast<const QAbstractItemView*>(widget());
+            return list->isVisible() && list->hasFocus() ? child(list->currentIndex().row()) : nullptr;
+        }
+
+    private:
+        QPointer<QComboBox> m_box;
+        mutable QHash<int, QAccessible::Id> m_entries;
+    };
 
     class NamedComboBoxAccessible final : public QAccessibleWidget {
     public:
@@ -56,9 +186,7 @@ namespace {
         {
             if (index != 0)
                 return nullptr;
-            QAbstractItemView* list = box()->view();
-            selectCurrentEntry(box());
-            return QAccessible::queryAccessibleInterface(list);
+            return QAccessible::queryAccessibleInterface(box()->view());
         }
         int indexOfChild(const QAccessibleInterface* child) const override
         {
@@ -165,6 +293,10 @@ namespace {
         auto* widget = static_cast<QWidget*>(object);
         if (className == QLatin1String("QComboBox") && object->property(kNamedProperty).toBool())
             return new NamedComboBoxAccessible(static_cast<QComboBox*>(widget));
+        if (auto* list = qobject_cast<QAbstractItemView*>(widget)) {
+            if (QComboBox* box = markedOwner(list))
+                return new EntryListAccessible(list, box);
+        }
         if (className == QLatin1String("QLabel") && object->property(kLiveStatusProperty).toBool())
             return new LiveStatusAccessible(static_cast<QLabel*>(widget));
         const QVariant role = object->property(kRoleProperty);
@@ -177,18 +309,21 @@ namespace {
 
 void installAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // The application object installs Qt's own factory when it starts, and
+    // the newest factory is asked first: ours must come after it, whenever
+    // and however often this is called.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("vexa::installAccessibility: no application object yet; nothing installed");
+        return;
+    }
+    QAccessible::removeFactory(factory);
+    QAccessible::installFactory(factory);
 }
 
 void nameComboBoxForScreenReaders(QComboBox* box)
 {
     installAccessibility();
     box->setProperty(kNamedProperty, true);
-    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { selectCurrentEntry(box); });
 }
 
 void makeLiveStatus(QLabel* label)

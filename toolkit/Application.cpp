@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AccessibleNaming.h"
 #include "Dialogs.h"
 
 #include <exception>
@@ -9,6 +10,7 @@ namespace vexa {
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    installAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
