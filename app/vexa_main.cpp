@@ -371,42 +371,68 @@ void TfSYS_HID::createTranslationPage()
     QWidget* page = tsGTranslator;
     const QFont memoFont = pixelFont(13);
 
+    // Captions name the two lists on screen and, as their buddies, for screen
+    // readers. The lists stand right of them, as narrow as their entries
+    // allow; the row of the target list moves right with it.
+    const QString sourceCaption = QStringLiteral("Origen:");
+    const QString targetCaption = QStringLiteral("Destino:");
+    lIdiomaO = named(new QLabel(sourceCaption, page), "lIdiomaO");
     icbIdiomaO = languageList(page, "icbIdiomaO", 0);
-    m_anchors->place(icbIdiomaO, QRect(4, 2, 145, 23), kPageDesign);
+    const QFontMetrics captionMetrics = lIdiomaO->fontMetrics();
+    const int captionWidth
+        = qMax(captionMetrics.horizontalAdvance(sourceCaption), captionMetrics.horizontalAdvance(targetCaption));
+    const int listLeft = 4 + captionWidth + kFocusFrameSize + 1;
+    constexpr int designedListRight = 4 + 145;
+    const int listWidth = qMax(icbIdiomaO->minimumSizeHint().width(), designedListRight - listLeft);
+    const int shift = listLeft + listWidth - designedListRight;
+
+    // Grown taller, the page shares the new height between the two boxes:
+    // the row between them moves down by half of it.
+    constexpr qreal half = 0.5;
+    const Qt::Edges left = Qt::LeftEdge;
+    m_anchors->place(icbIdiomaO, QRect(listLeft, 2, listWidth, 23), kPageDesign);
 
     mmoOrigen = named(new QPlainTextEdit(page), "mmoOrigen");
     mmoOrigen->setFont(memoFont);
     mmoOrigen->setTabChangesFocus(true);
     mmoOrigen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoOrigen->setPlainText(QStringLiteral("NO FUNCIONA (por ahora)"));
-    m_anchors->place(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    m_anchors->placeSharing(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::RightEdge, 0, half);
 
+    lIdiomaD = named(new QLabel(targetCaption, page), "lIdiomaD");
     icbIdiomaD = languageList(page, "icbIdiomaD", 1);
-    m_anchors->place(icbIdiomaD, QRect(4, 255, 145, 23), kPageDesign);
+    m_anchors->placeSharing(icbIdiomaD, QRect(listLeft, 255, listWidth, 23), kPageDesign, left, half, half);
 
     btnTranslateD = named(new QPushButton(QStringLiteral("&< Traducir"), page), "btnTranslateD");
-    m_anchors->place(btnTranslateD, QRect(172, 253, 75, 25), kPageDesign);
+    m_anchors->placeSharing(btnTranslateD, QRect(172 + shift, 253, 75, 25), kPageDesign, left, half, half);
     btnTranslateO = named(new QPushButton(QStringLiteral("Traducir &>"), page), "btnTranslateO");
-    m_anchors->place(btnTranslateO, QRect(257, 253, 76, 25), kPageDesign);
+    m_anchors->placeSharing(btnTranslateO, QRect(257 + shift, 253, 76, 25), kPageDesign, left, half, half);
 
     lStatus = named(new QLabel(page), "lStatus");
     vexa::makeLiveStatus(lStatus);
     lStatus->setText(QStringLiteral("lStatus"));
     lStatus->setFont(pixelFont(11, true));
     setTextColour(lStatus, Qt::red);
-    m_anchors->place(lStatus, QRect(345, 265, 155, lStatus->sizeHint().height()), kPageDesign);
+    m_anchors->placeSharing(
+        lStatus, QRect(345 + shift, 265, 155, lStatus->sizeHint().height()), kPageDesign, left, half, half);
 
     ckbBorrar = named(new QCheckBox(QStringLiteral("&Borrar contenido del destino"), page), "ckbBorrar");
     ckbBorrar->setChecked(true);
     // The layout's width was made for a narrower font: never clip the caption.
-    m_anchors->place(ckbBorrar, QRect(504, 261, qMax(169, ckbBorrar->sizeHint().width()), 17), kPageDesign);
+    m_anchors->placeSharing(ckbBorrar, QRect(504 + shift, 261, qMax(169, ckbBorrar->sizeHint().width()), 17),
+        kPageDesign, left, half, half);
 
     mmoDestino = named(new QPlainTextEdit(page), "mmoDestino");
     mmoDestino->setFont(memoFont);
     mmoDestino->setTabChangesFocus(true);
     mmoDestino->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_anchors->place(
-        mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    m_anchors->placeSharing(mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::RightEdge, half, 1);
+
+    vexa::placeCaption(lIdiomaO, icbIdiomaO, kFocusFrameSize);
+    vexa::placeCaption(lIdiomaD, icbIdiomaD, kFocusFrameSize);
+    m_anchors->placeSharing(lIdiomaD, lIdiomaD->geometry(), kPageDesign, left, half, half);
+    lIdiomaO->setBuddy(icbIdiomaO);
+    lIdiomaD->setBuddy(icbIdiomaD);
 
     setTabOrder(icbIdiomaO, mmoOrigen);
     setTabOrder(mmoOrigen, icbIdiomaD);
@@ -539,6 +565,9 @@ void TfSYS_HID::createEngineGroup()
     // Before anything asks for its accessible interface, which Qt then keeps.
     vexa::nameComboBoxForScreenReaders(cbMotor);
     cbMotor->addItems(vexa::engineSettingEntries());
+    const QStringList details = vexa::engineSettingDetails();
+    for (int i = 0; i < details.size(); ++i)
+        cbMotor->setItemData(i, details.at(i), Qt::ToolTipRole);
     lURLApertium = label(GroupBox4, "lURLApertium", QStringLiteral("URL del servidor Apertium"), QPoint(105, 59));
     eURLApertium = named(new QLineEdit(GroupBox4), "eURLApertium");
     placeSettingsBox(*m_anchors, cbMotor, 25, height);
@@ -556,6 +585,10 @@ void TfSYS_HID::createEngineGroup()
         = [this] { eURLApertium->setEnabled(cbMotor->currentIndex() == int(EngineSetting::ApertiumServer)); };
     connect(cbMotor, &QComboBox::currentIndexChanged, eURLApertium, serverChosen);
     serverChosen();
+    // The closed list tells what its entry does, as the open one does for each.
+    const auto explainChoice = [this] { cbMotor->setToolTip(cbMotor->currentData(Qt::ToolTipRole).toString()); };
+    connect(cbMotor, &QComboBox::currentIndexChanged, cbMotor, explainChoice);
+    explainChoice();
 }
 
 void TfSYS_HID::connectHandlers()

@@ -121,8 +121,10 @@ public:
 
     // Translation page.
     QWidget* tsGTranslator = nullptr;
+    QLabel* lIdiomaO = nullptr; // caption of icbIdiomaO
     QComboBox* icbIdiomaO = nullptr;
     QPlainTextEdit* mmoOrigen = nullptr;
+    QLabel* lIdiomaD = nullptr; // caption of icbIdiomaD
     QComboBox* icbIdiomaD = nullptr;
     QPushButton* btnTranslateD = nullptr;
     QPushButton* btnTranslateO = nullptr;

@@ -13,6 +13,9 @@ enum class Engine { Local, Web, ApertiumServer };
 namespace vexa {
 
 QStringList engineSettingEntries();
+// What each entry does, in the same order: short entries fit a narrow
+// window, and the list shows these as their tooltips.
+QStringList engineSettingDetails();
 
 // Automatic takes this machine's translator when it is installed and has a
 // route between the two codes, the web translator otherwise; local-only
