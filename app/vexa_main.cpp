@@ -947,8 +947,10 @@ void TfSYS_HID::tsStilusShow(QObject*)
 {
     if (!wbStilus) {
         EmbeddedBrowsers* b = browsers();
-        if (!b)
-            return; // "Corregir" says why
+        if (!b) {
+            showStilusUnavailable(); // and "Corregir" says it again
+            return;
+        }
         wbStilus = b->createCheckerBrowser(tsStilus);
         QWidget* view = wbStilus->widget();
         view->setObjectName(QStringLiteral("wbStilus"));
@@ -959,6 +961,24 @@ void TfSYS_HID::tsStilusShow(QObject*)
     if (wbStilus->isNavigated())
         return;
     wbStilus->navigate(eURLStilus->text());
+}
+
+void TfSYS_HID::showStilusUnavailable()
+{
+    if (m_stilusUnavailable)
+        return;
+    // Under the text box, which keeps working without a browser.
+    m_stilusUnavailable = named(new QLabel(m_webFailure, tsStilus), "lStilusSinNavegador");
+    m_stilusUnavailable->setWordWrap(true);
+    m_stilusUnavailable->setFocusPolicy(Qt::TabFocus);
+    const QRect text(72, 80, 696, 398);
+    const int height = m_stilusUnavailable->heightForWidth(text.width());
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    m_anchors->place(mStilus, text.adjusted(0, 0, 0, -height - 4), kPageDesign, all);
+    m_anchors->place(m_stilusUnavailable, QRect(text.left(), text.bottom() + 1 - height, text.width(), height),
+        kPageDesign, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    setTabOrder(btStilus, m_stilusUnavailable);
+    m_stilusUnavailable->show();
 }
 
 void TfSYS_HID::btCorregirClick(QObject*)
@@ -1033,12 +1053,16 @@ void TfSYS_HID::ensureRaeBrowser()
 
 void TfSYS_HID::btRaeClick(QObject*)
 {
+    ensureRaeBrowser();
+    if (!wbRae && !m_webFailure.isEmpty()) {
+        vexa::showMessage(m_webFailure);
+        return;
+    }
     if (eRae->text().isEmpty() || eURLRAE->text().isEmpty()) {
         vexa::showMessage(QStringLiteral("Nada que consultar"));
         eRae->setFocus();
         return;
     }
-    ensureRaeBrowser();
     if (wbRae)
         wbRae->navigate(eURLRAE->text() + UrlEncodeText(eRae->text(), true));
 }

@@ -29,10 +29,10 @@ if [[ $mode == run || $mode == test ]]; then
 fi
 if [[ $mode == test ]]; then
     # A private X server and a typist for it, a D-Bus session with the
-    # accessibility bus for the tests of what screen readers get, the shared
-    # Apertium server that the tests start on loopback, the formatter, and
-    # what makes and checks the Debian package.
-    packages+=(xvfb xauth x11-utils xdotool dbus-bin dbus-daemon at-spi2-core apertium-apy clang-format
+    # accessibility bus and a reader of it for the tests of what screen
+    # readers get, the shared Apertium server that the tests start on
+    # loopback, the formatter, and what makes and checks the Debian package.
+    packages+=(xvfb xauth x11-utils xdotool dbus-bin dbus-daemon at-spi2-core python3-pyatspi apertium-apy clang-format
         dpkg-dev file lintian desktop-file-utils appstream)
 fi
 if [[ $mode == package ]]; then
