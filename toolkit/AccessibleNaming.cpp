@@ -1,6 +1,7 @@
 #include "AccessibleNaming.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
+#include <QTabBar>
 #include <QWindow>
 
 namespace vexa {
@@ -159,6 +161,166 @@ namespace {
         mutable QHash<int, QAccessible::Id> m_entries;
     };
 
+    // A caption as read out: "&&" is an ampersand, a single "&" marks the
+    // access key and is not read.
+    QString withoutAccessKey(const QString& caption)
+    {
+        QString text;
+        text.reserve(caption.size());
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (caption.at(i) == u'&' && ++i == caption.size())
+                break;
+            text += caption.at(i);
+        }
+        return text;
+    }
+
+    // One tab of a tab bar. Qt's own tabs report the current one focused
+    // whether or not the tab bar has the keyboard, so it claimed the focus
+    // beside the control that had it.
+    class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+    public:
+        TabAccessible(QTabBar* bar, int index)
+            : m_bar(bar)
+            , m_index(index)
+        {
+        }
+
+        bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+        QObject* object() const override { return nullptr; }
+        QWindow* window() const override { return m_bar->window()->windowHandle(); }
+
+        QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_bar); }
+        QAccessibleInterface* child(int) const override { return nullptr; }
+        int childCount() const override { return 0; }
+        int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+        QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+        QString text(QAccessible::Text t) const override
+        {
+            switch (t) {
+            case QAccessible::Name: {
+                const QString name = m_bar->accessibleTabName(m_index);
+                return name.isEmpty() ? withoutAccessKey(m_bar->tabText(m_index)) : name;
+            }
+            case QAccessible::Description:
+                return m_bar->tabToolTip(m_index);
+            default:
+                return QString();
+            }
+        }
+        void setText(QAccessible::Text, const QString&) override { }
+        QRect rect() const override { return m_bar->tabRect(m_index).translated(m_bar->mapToGlobal(QPoint())); }
+        QAccessible::Role role() const override { return QAccessible::PageTab; }
+        QAccessible::State state() const override
+        {
+            QAccessible::State s;
+            s.selectable = true;
+            s.focusable = true;
+            s.selected = m_index == m_bar->currentIndex();
+            s.focused = s.selected && m_bar->hasFocus();
+            s.disabled = !m_bar->isEnabled() || !m_bar->isTabEnabled(m_index);
+            s.invisible = !m_bar->isVisible() || !m_bar->isTabVisible(m_index);
+            s.offscreen = s.invisible || !m_bar->rect().intersects(m_bar->tabRect(m_index));
+            return s;
+        }
+
+        void* interface_cast(QAccessible::InterfaceType type) override
+        {
+            return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        }
+        QStringList actionNames() const override { return { pressAction() }; }
+        void doAction(const QString& action) override
+        {
+            if (action == pressAction())
+                m_bar->setCurrentIndex(m_index);
+        }
+        QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    private:
+        QPointer<QTabBar> m_bar;
+        int m_index;
+    };
+
+    // A tab bar: its tabs, then its scroll buttons.
+    class TabBarAccessible final : public QAccessibleWidget {
+    public:
+        explicit TabBarAccessible(QTabBar* bar)
+            : QAccessibleWidget(bar, QAccessible::PageTabList)
+        {
+        }
+        ~TabBarAccessible() override
+        {
+            for (const QAccessible::Id id : std::as_const(m_tabs))
+                QAccessible::deleteAccessibleInterface(id);
+        }
+
+        QTabBar* bar() const { return static_cast<QTabBar*>(widget()); }
+        QList<QWidget*> buttons() const { return bar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly); }
+
+        int childCount() const override { return bar()->count() + int(buttons().size()); }
+        QAccessibleInterface* child(int index) const override
+        {
+            if (index < 0)
+                return nullptr;
+            if (index >= bar()->count()) {
+                const QList<QWidget*> list = buttons();
+                const int button = index - bar()->count();
+                return button < list.size() ? QAccessible::queryAccessibleInterface(list.at(button)) : nullptr;
+            }
+            if (const auto it = m_tabs.constFind(index); it != m_tabs.cend())
+                return QAccessible::accessibleInterface(*it);
+            auto* tab = new TabAccessible(bar(), index);
+            m_tabs.insert(index, QAccessible::registerAccessibleInterface(tab));
+            return tab;
+        }
+        int indexOfChild(const QAccessibleInterface* child) const override
+        {
+            if (!child)
+                return -1;
+            if (child->object()) {
+                const int button = int(buttons().indexOf(child->object()));
+                return button < 0 ? -1 : bar()->count() + button;
+            }
+            for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
+                if (QAccessible::accessibleInterface(it.value()) == child)
+                    return it.key();
+            }
+            return -1;
+        }
+        QAccessibleInterface* focusChild() const override
+        {
+            return bar()->hasFocus() ? child(bar()->currentIndex()) : nullptr;
+        }
+
+    private:
+        mutable QHash<int, QAccessible::Id> m_tabs;
+    };
+
+    // The area a scroll area draws its content on. Its focus goes to the
+    // scroll area, and Qt's own interface then reports it focused beside the
+    // text box it belongs to.
+    class ViewportAccessible final : public QAccessibleWidget {
+    public:
+        explicit ViewportAccessible(QWidget* viewport)
+            : QAccessibleWidget(viewport)
+        {
+        }
+
+        QAccessible::State state() const override
+        {
+            QAccessible::State s = QAccessibleWidget::state();
+            s.focused = QApplication::focusWidget() == widget();
+            return s;
+        }
+    };
+
+    bool isViewport(const QWidget* widget)
+    {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+        return area && area->viewport() == widget;
+    }
+
     class NamedComboBoxAccessible final : public QAccessibleWidget {
     public:
         explicit NamedComboBoxAccessible(QComboBox* box)
@@ -293,6 +455,10 @@ namespace {
         auto* widget = static_cast<QWidget*>(object);
         if (className == QLatin1String("QComboBox") && object->property(kNamedProperty).toBool())
             return new NamedComboBoxAccessible(static_cast<QComboBox*>(widget));
+        if (className == QLatin1String("QWidget") && isViewport(widget))
+            return new ViewportAccessible(widget);
+        if (className == QLatin1String("QTabBar"))
+            return new TabBarAccessible(static_cast<QTabBar*>(widget));
         if (auto* list = qobject_cast<QAbstractItemView*>(widget)) {
             if (QComboBox* box = markedOwner(list))
                 return new EntryListAccessible(list, box);

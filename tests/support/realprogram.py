@@ -89,6 +89,10 @@ class Program:
     """The program, started with env (the test's own environment if None)."""
 
     def __init__(self, binary, env=None):
+        # As with a screen reader, the accessibility registry runs before the
+        # program starts; while it starts, the X server turns new clients
+        # away, and the program would end at once.
+        pyatspi.Registry.getDesktop(0).childCount
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.app = None
