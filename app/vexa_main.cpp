@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -184,6 +185,14 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     createSettingsPage();
     pcTools->setCurrentWidget(tsInicio);
 
+    // Enter presses the focused button, as Space does, as on other desktops.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+    // F10 opens the menu bar, as on other desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, MainMenu1,
+        [this] { MainMenu1->setActiveAction(MainMenu1->actions().constFirst()); });
+
     KeysOnForm1 = named(new TKeysOnForm(this), "KeysOnForm1");
     KeysOnForm1->setPriorControlOnALTLeft(true);
     KeysOnForm1->setNextControlOnALTRight(true);
@@ -269,10 +278,11 @@ void TfSYS_HID::createActions()
 void TfSYS_HID::createMenuAndToolBar()
 {
     MainMenu1 = named(menuBar(), "MainMenu1");
-    miAcciones = named(MainMenu1->addMenu(QStringLiteral("Acciones")), "miAcciones");
+    // Access keys that no tab, button or check box of any page uses.
+    miAcciones = named(MainMenu1->addMenu(QStringLiteral("&Acciones")), "miAcciones");
     CerrarFormulario1 = acCerrarForm;
     miAcciones->addAction(CerrarFormulario1);
-    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("Edición")), "Edicin1");
+    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("&Edición")), "Edicin1");
     Copiar1 = EditCopy1;
     Cortar1 = EditCut1;
     Pegar1 = EditPaste1;
@@ -619,6 +629,7 @@ void TfSYS_HID::connectHandlers()
     on(btStilusRAE, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
     on(btIrRae, &QPushButton::clicked, &TfSYS_HID::btIrRaeClick);
     on(btRae, &QPushButton::clicked, &TfSYS_HID::btRaeClick);
+    on(eRae, &QLineEdit::returnPressed, &TfSYS_HID::btRaeClick);
 
     for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus })
         memo->viewport()->installEventFilter(this);

@@ -323,9 +323,9 @@ void tst_MainWindow::menusAndToolBar()
 {
     const QList<QAction*> menus = m_window->menuBar()->actions();
     QCOMPARE(menus.size(), 2);
-    QCOMPARE(menus.at(0)->text(), QStringLiteral("Acciones"));
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("&Acciones"));
     QCOMPARE(menus.at(0)->menu()->actions(), QList<QAction*> { m_window->acCerrarForm });
-    QCOMPARE(menus.at(1)->text(), QStringLiteral("Edición"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edición"));
     const QList<QAction*> edits = menus.at(1)->menu()->actions();
     QCOMPARE(edits.size(), 7);
     QCOMPARE(edits.mid(0, 5),

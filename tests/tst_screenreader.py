@@ -87,6 +87,35 @@ class ScreenReader(realprogram.ProgramTest):
             focused = ["%s %r" % (n.getRoleName(), n.name) for n in program.focused()]
             self.assertEqual(len(focused), 1, "after %d Tab presses: %s" % (step, focused))
 
+    def test_keyboard_alone_reaches_menus_and_buttons(self):
+        program = self.program
+        page = program.show_page("Traducción")
+        program.take_keyboard()
+        source = program.named(pyatspi.ROLE_TEXT, "Texto de origen", page)
+        program.set_text(source, "")
+        do_action(source, "SetFocus")
+        program.wait_for(lambda: has_state(source, pyatspi.STATE_FOCUSED), "the source box focused")
+
+        def popup(menu):
+            item = program.named(pyatspi.ROLE_MENU_ITEM, menu, program.window)
+            return item.getChildAtIndex(0)
+        for keys, menu in ((["F10"], "Acciones"), (["alt+a"], "Acciones"), (["alt+e"], "Edición")):
+            program.key(*keys)
+            program.wait_for(lambda: has_state(popup(menu), pyatspi.STATE_SHOWING), "menu %s open by %s" % (menu, keys))
+            program.key("Escape")
+            program.wait_for(lambda: not has_state(popup(menu), pyatspi.STATE_SHOWING), "menu %s closed" % menu)
+        self.assertEqual(program.text_of(source), "")
+
+        # Enter presses the focused button: with nothing to translate, it says so.
+        button = program.named(pyatspi.ROLE_PUSH_BUTTON, "Traducir el texto de origen al idioma de destino", page)
+        do_action(button, "SetFocus")
+        program.wait_for(lambda: has_state(button, pyatspi.STATE_FOCUSED), "the button focused")
+        program.key("Return")
+        box = program.wait_for(lambda: program.find(lambda n: n.getRole() == pyatspi.ROLE_ALERT), "a message box")
+        self.assertIn("Nada que traducir!!", [n.name for n in realprogram.descendants(box)])
+        program.key("Return")
+        program.wait_for(lambda: not program.find(lambda n: n.getRole() == pyatspi.ROLE_ALERT), "the box closed")
+
     def test_status_is_announced(self):
         program = self.program
         translator = HeldTranslator()
