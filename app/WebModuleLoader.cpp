@@ -33,7 +33,15 @@ namespace {
         auto* context = new QOpenGLContext(qGuiApp);
         const bool created = context->create();
         qt_gl_set_global_share_context(context);
+        // Qt warns that this comes after the application object: it does on
+        // purpose, with the context the engine would have made at start.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& where, const QString& text) {
+            if (!text.contains(QLatin1String("AA_ShareOpenGLContexts")))
+                previous(type, where, text);
+        });
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qInstallMessageHandler(previous);
         return created;
     }
 
