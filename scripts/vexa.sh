@@ -55,17 +55,29 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 fi
 
-werror=OFF
-[[ $mode == test ]] && werror=ON
+# One build configuration for every command, so that each reuses what another
+# built: warnings are errors (as the tests want) and the tests are part of it.
 # The package installs under /usr, and the program looks for its browser
 # module in the library folder of the prefix it was built for.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=$([[ $mode == test ]] && echo ON || echo OFF) -DVEXA_WERROR=$werror
-cmake --build "$build" --parallel "$(nproc)"
+settings=(CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_INSTALL_PREFIX=/usr BUILD_TESTING=ON VEXA_WERROR=ON)
+configured() {
+    local cache=$build/CMakeCache.txt setting
+    [[ -f $build/build.ninja && -f $cache ]] || return 1
+    for setting in CMAKE_GENERATOR=Ninja "${settings[@]}"; do
+        grep -qE "^${setting%%=*}:[A-Z]+=${setting#*=}\$" "$cache" || return 1
+    done
+}
+# Ninja configures again by itself when a CMakeLists.txt changed.
+if ! configured; then
+    cmake -S "$root" -B "$build" -G Ninja "${settings[@]/#/-D}"
+fi
 
 if [[ $mode == run ]]; then
+    # The program and its browser module, nothing of the tests.
+    cmake --build "$build" --parallel "$(nproc)" --target tavolin-vexa
     exec "$build/bin/tavolin-vexa"
 fi
+cmake --build "$build" --parallel "$(nproc)"
 
 if [[ $mode == package ]]; then
     rm -rf "$build/package"
