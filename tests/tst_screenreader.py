@@ -140,7 +140,11 @@ class ScreenReader(realprogram.ProgramTest):
         program.set_text(program.named(pyatspi.ROLE_TEXT, "URL base de consulta de Google Translator", settings),
                          translator.url())
         engine = program.named(pyatspi.ROLE_COMBO_BOX, "Motor de traducción", settings)
-        do_action(program.named(pyatspi.ROLE_LIST_ITEM, "Sólo el servicio web (Google Translator)", engine), "Press")
+        web_only = program.named(pyatspi.ROLE_LIST_ITEM, "Sólo el servicio web (Google Translator)", engine)
+        # A short entry; what it does is its description.
+        self.assertIn("Google Translator", web_only.description)
+        do_action(web_only, "Press")
+        program.wait_for(lambda: has_state(web_only, pyatspi.STATE_SELECTED), "the web translator chosen")
 
         page = program.show_page("Traducción")
         status = program.named(pyatspi.ROLE_NOTIFICATION, "Estado de la traducción", page)

@@ -57,7 +57,14 @@ namespace {
 
         QString text(QAccessible::Text t) const override
         {
-            return t == QAccessible::Name ? m_box->itemText(m_row) : QString();
+            switch (t) {
+            case QAccessible::Name:
+                return m_box->itemText(m_row);
+            case QAccessible::Description:
+                return m_box->itemData(m_row, Qt::ToolTipRole).toString();
+            default:
+                return QString();
+            }
         }
         void setText(QAccessible::Text, const QString&) override { }
         QRect rect() const override

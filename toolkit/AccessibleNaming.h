@@ -18,8 +18,9 @@ void installAccessibility();
 // On Linux Qt names a combo box after its current text, so two lists on the
 // same language would sound alike and neither would say what it is for. A
 // combo box marked here is named by its accessible name; its entries are its
-// drop-down list's items, the chosen one selected, shown (and the current one
-// focused) only while the list is open, and its entry is read as its value.
+// drop-down list's items (described by their tooltips), the chosen one
+// selected, shown (and the current one focused) only while the list is open,
+// and its entry is read as its value.
 void nameComboBoxForScreenReaders(QComboBox* box);
 
 // A label whose changes a screen reader announces as they happen: it is a
