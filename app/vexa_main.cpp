@@ -983,7 +983,9 @@ void TfSYS_HID::showStilusUnavailable()
     m_stilusUnavailable->setWordWrap(true);
     m_stilusUnavailable->setFocusPolicy(Qt::TabFocus);
     const QRect text(72, 80, 696, 398);
-    const int height = m_stilusUnavailable->heightForWidth(text.width());
+    // Room for every line at the narrowest the page gets.
+    const int height
+        = m_stilusUnavailable->heightForWidth(text.width() - (kPageDesign.width() - tsStilus->minimumWidth()));
     const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
     m_anchors->place(mStilus, text.adjusted(0, 0, 0, -height - 4), kPageDesign, all);
     m_anchors->place(m_stilusUnavailable, QRect(text.left(), text.bottom() + 1 - height, text.width(), height),

@@ -58,6 +58,11 @@ void tst_NoBrowserModule::pagesSayWhy()
     QVERIFY(stilusNotice->isVisible());
     QCOMPARE(stilusNotice->text(), why);
     QVERIFY(stilusNotice->geometry().top() > w.mStilus->geometry().bottom());
+    // Whole also in the smallest window.
+    w.resize(200, 150);
+    QCoreApplication::processEvents();
+    QVERIFY(stilusNotice->heightForWidth(stilusNotice->width()) <= stilusNotice->height());
+    QVERIFY(stilusNotice->geometry().bottom() < w.tsStilus->height());
     w.mStilus->setPlainText(QStringLiteral("Hola"));
     w.btStilus->click();
     QCOMPARE(m_messages.texts(), QStringList { why });
