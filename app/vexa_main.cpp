@@ -438,6 +438,9 @@ void TfSYS_HID::createTranslationPage()
     mmoDestino->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_anchors->placeSharing(mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::RightEdge, half, 1);
 
+    // In line with the text boxes' left edge.
+    lIdiomaO->move(4, 0);
+    lIdiomaD->move(4, 0);
     vexa::placeCaption(lIdiomaO, icbIdiomaO, kFocusFrameSize);
     vexa::placeCaption(lIdiomaD, icbIdiomaD, kFocusFrameSize);
     m_anchors->placeSharing(lIdiomaD, lIdiomaD->geometry(), kPageDesign, left, half, half);
