@@ -11,14 +11,17 @@
 #include "EditActions.h"
 #include "EmbeddedBrowsers.h"
 #include "ErrorGuard.h"
+#include "Exception.h"
 #include "FileNameEdit.h"
 #include "FormPost.h"
 #include "FormSize.h"
 #include "Icons.h"
+#include "JobProgress.h"
 #include "LabelPlacement.h"
 #include "Languages.h"
 #include "LayoutFit.h"
 #include "PFocusHelper.h"
+#include "RouteMarks.h"
 #include "SpellCheck.h"
 #include "Translation.h"
 #include "UrlEscaping.h"
@@ -103,9 +106,8 @@ QComboBox* languageList(QWidget* parent, const char* name, int selected)
     box->setEditable(false);
     box->setIconSize(QSize(16, 11));
     box->setMaxVisibleItems(17);
-    const QStringList entries = vexa::languageEntries();
-    for (int i = 0; i < entries.size(); ++i)
-        box->addItem(QIcon(vexa::languageFlagResource(i)), entries.at(i));
+    for (const Language& language : vexa::languages())
+        box->addItem(QIcon(language.flag), language.entry(), language.code);
     box->setCurrentIndex(selected);
     return box;
 }
@@ -167,6 +169,7 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     setFont(pixelFont(11));
     setAttribute(Qt::WA_QuitOnClose);
 
+    m_jobProgress = std::make_unique<JobProgress>(this);
     IdHTTP = named(new QNetworkAccessManager(this), "IdHTTP");
     IdHTTP->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     IdHTTP->setCookieJar(new QNetworkCookieJar(IdHTTP));
@@ -406,7 +409,8 @@ void TfSYS_HID::createTranslationPage()
     mmoOrigen->setFont(memoFont);
     mmoOrigen->setTabChangesFocus(true);
     mmoOrigen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mmoOrigen->setPlainText(QStringLiteral("NO FUNCIONA (por ahora)"));
+    mmoOrigen->setPlaceholderText(
+        QStringLiteral("Escriba o pegue aquí el texto que quiere traducir y pulse «Traducir >»."));
     m_anchors->placeSharing(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::RightEdge, 0, half);
 
     lIdiomaD = named(new QLabel(targetCaption, page), "lIdiomaD");
@@ -640,6 +644,7 @@ void TfSYS_HID::connectHandlers()
         edit->installEventFilter(this);
     tsStilus->installEventFilter(this);
     tsRAE->installEventFilter(this);
+    tsGTranslator->installEventFilter(this);
 }
 
 void TfSYS_HID::describeForAssistiveTechnology()
@@ -722,6 +727,13 @@ bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
             vexa::guarded([&] { tsStilusShow(tsStilus); });
         if (watched == tsRAE && !event->spontaneous())
             vexa::guarded([&] { ensureRaeBrowser(); });
+        // The marks read Apertium's directions, which start-up need not.
+        if (watched == tsGTranslator && !event->spontaneous() && !m_routeMarks) {
+            m_routeMarks = new RouteMarks(
+                icbIdiomaO, icbIdiomaD, [this](const QString& from, const QString& to) { return localPivot(from, to); },
+                this);
+            m_routeMarks->update();
+        }
         break;
     case QEvent::ToolTip:
         if (qobject_cast<QToolButton*>(watched))
@@ -790,9 +802,11 @@ void TfSYS_HID::FixFormSize(QMainWindow* form)
 void TfSYS_HID::closeEvent(QCloseEvent* event)
 {
     // Closing ends the program, which would pull the window from under the
-    // handler that waits for a reply: close once the request is over.
+    // handler that waits for a reply: the wait is cancelled and the window
+    // closes as soon as the handler is over.
     if (m_translating || m_stilusSending) {
         m_closeDeferred = true;
+        m_jobProgress->cancel();
         event->ignore();
         return;
     }
@@ -848,8 +862,8 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
         vexa::showMessage(QStringLiteral("Nada que traducir!!"));
         return;
     }
-    const QString source = vexa::languageCode(fromList->currentText());
-    const QString target = eIM->text().isEmpty() ? vexa::languageCode(toList->currentText()) : eIM->text();
+    const QString source = fromList->currentData().toString();
+    const QString target = eIM->text().isEmpty() ? toList->currentData().toString() : eIM->text();
     const Engine engine = translationEngine(source, target);
     if (engine == Engine::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
         vexa::showMessage(QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"));
@@ -861,17 +875,47 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
         const QScopedValueRollback busy(m_translating, true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    QString result = engine == Engine::Web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
-                                           : translateWithApertium(engine, source, target, text);
+    // With the automatic choice the web answers only where this machine has
+    // no translator; if the web fails too, both are the reason.
+    QString noLocal;
+    if (engine == Engine::Web && EngineSetting(cbMotor->currentIndex()) == EngineSetting::Automatic)
+        noLocal = apertium().installed() ? QStringLiteral("En este equipo no hay traductor de %1 a %2")
+                                               .arg(vexa::languageNameOfCode(source), vexa::languageNameOfCode(target))
+                                         : QStringLiteral("Apertium no está instalado en este equipo");
+    QString result;
+    try {
+        result = engine == Engine::Web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
+                                       : translateWithApertium(engine, source, target, text);
+    } catch (const ECancelled&) {
+        vexa::setStatusText(lStatus, QStringLiteral("Traducción cancelada."));
+        return;
+    } catch (const Exception& e) {
+        // Nothing runs any more: the error box says why.
+        vexa::setStatusText(lStatus, QString());
+        if (noLocal.isEmpty())
+            throw;
+        throw Exception(
+            QStringLiteral("%1, y el servicio web falló: %2").arg(noLocal, vexa::sentenceMiddle(e.message())));
+    } catch (...) {
+        vexa::setStatusText(lStatus, QString());
+        throw;
+    }
 
     if (!ckbBorrar->isChecked()) {
-        result = QStringLiteral("* ") + vexa::languageName(toList->currentText()) + QStringLiteral(" \r\n") + result;
+        result = QStringLiteral("* ") + vexa::languageNameOfCode(toList->currentData().toString())
+            + QStringLiteral(" \r\n") + result;
         const QString old = memoText(to);
         if (!old.isEmpty())
             result = old + QStringLiteral("\r\n") + result;
     }
     to->setPlainText(result);
-    vexa::setStatusText(lStatus, QString());
+    QString status;
+    if (engine == Engine::Local) {
+        if (const std::optional<QString> pivot = localPivot(source, target); pivot && !pivot->isEmpty())
+            status = QStringLiteral("Traducido en este equipo (a través del %1)")
+                         .arg(vexa::languageNameOfCode(*pivot).toLower());
+    }
+    vexa::setStatusText(lStatus, status);
 }
 
 Engine TfSYS_HID::translationEngine(const QString& source, const QString& target)
@@ -895,6 +939,17 @@ QString TfSYS_HID::translateWithApertium(
     return local.translate(local.route(source, target), text, m_translationLimits);
 }
 
+std::optional<QString> TfSYS_HID::localPivot(const QString& from, const QString& to)
+{
+    ApertiumTranslator& local = apertium();
+    if (!local.installed())
+        return std::nullopt;
+    const Route route = local.route(from, to);
+    if (route.isEmpty())
+        return std::nullopt;
+    return route.size() > 1 ? route.first().to : QString();
+}
+
 ApertiumTranslator& TfSYS_HID::apertium()
 {
     if (!m_apertium)
@@ -905,6 +960,8 @@ ApertiumTranslator& TfSYS_HID::apertium()
 void TfSYS_HID::setApertiumModesDirectory(const QString& directory)
 {
     m_apertium = std::make_unique<ApertiumTranslator>(directory);
+    if (m_routeMarks)
+        m_routeMarks->update();
 }
 
 // Outside addresses.

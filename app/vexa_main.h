@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -28,6 +29,8 @@ class ApertiumTranslator;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
+class RouteMarks;
+class JobProgress;
 class SpellCheck;
 class TKeysOnForm;
 class TPFocusHelper;
@@ -44,6 +47,9 @@ class TfSYS_HID final : public QMainWindow {
 public:
     explicit TfSYS_HID(QWidget* parent = nullptr);
     ~TfSYS_HID() override;
+
+    // How the handlers wait for their jobs, with "Cancelar".
+    JobProgress* jobProgress() const { return m_jobProgress.get(); }
 
     // One translation request; throws on any failure.
     QString GoogleTranslate(
@@ -210,10 +216,15 @@ private:
     Engine translationEngine(const QString& source, const QString& target);
     QString translateWithApertium(Engine engine, const QString& source, const QString& target, const QString& text);
     ApertiumTranslator& apertium();
+    // Our code of the language a translation on this machine goes through:
+    // empty when direct, nothing when there is no translator.
+    std::optional<QString> localPivot(const QString& from, const QString& to);
     void closeIfDeferred();
 
     vexa::Anchors* m_anchors = nullptr;
+    std::unique_ptr<JobProgress> m_jobProgress; // waits for the jobs of the handlers
     EditActions* m_editActions = nullptr;
+    RouteMarks* m_routeMarks = nullptr; // made when the translation page is first shown
     SpellCheck* m_spellCheck = nullptr;
 
     RequestLimits m_translationLimits;

@@ -6,3 +6,8 @@ Exception::Exception(const QString& message)
 }
 
 QString Exception::message() const { return QString::fromUtf8(what()); }
+
+ECancelled::ECancelled()
+    : Exception(QStringLiteral("Cancelado"))
+{
+}

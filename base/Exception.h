@@ -23,3 +23,10 @@ class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A task the person stopped, or that the program ended under it: the handler
+// that waited ends quietly, without an error box.
+class ECancelled : public Exception {
+public:
+    ECancelled();
+};

@@ -1,29 +1,8 @@
 #include "ApertiumRoutes.h"
 
+#include "Languages.h"
+
 namespace {
-
-struct Codes {
-    const char* ours;
-    const char* iso3;
-};
-
-// Norwegian is Bokmål: the Nynorsk directions are another language to Apertium.
-constexpr Codes kCodes[] = {
-    { "es", "spa" },
-    { "en", "eng" },
-    { "fr", "fra" },
-    { "de", "deu" },
-    { "pt", "por" },
-    { "it", "ita" },
-    { "ca", "cat" },
-    { "gl", "glg" },
-    { "ga", "gle" },
-    { "sv", "swe" },
-    { "no", "nob" },
-    { "da", "dan" },
-    { "is", "isl" },
-    { "nl", "nld" },
-};
 
 const char* const kPivots[] = { "es", "ca" };
 
@@ -31,18 +10,15 @@ const char* const kPivots[] = { "es", "ca" };
 
 QStringList vexa::apertiumCodes(const QString& ourCode)
 {
-    for (const Codes& c : kCodes) {
-        if (ourCode == QLatin1String(c.ours))
-            return { QLatin1String(c.iso3), QLatin1String(c.ours) };
-    }
-    return {};
+    const Language* language = vexa::languageOfCode(ourCode);
+    return language ? language->apertium : QStringList();
 }
 
 QString vexa::ourCodeOfApertium(const QString& apertiumCode)
 {
-    for (const Codes& c : kCodes) {
-        if (apertiumCode == QLatin1String(c.ours) || apertiumCode == QLatin1String(c.iso3))
-            return QLatin1String(c.ours);
+    for (const Language& l : vexa::languages()) {
+        if (l.apertium.contains(apertiumCode))
+            return l.code;
     }
     return {};
 }

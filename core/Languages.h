@@ -1,12 +1,31 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+// What the program knows of each language of its lists, in list order: one
+// entry a language, and nothing about a language anywhere else.
+struct Language {
+    QString code; // "es": what the lists keep as item data and the services get
+    QString name; // "Español", as the lists and the headings show it
+    QString flag; // the flag image's resource path
+    QStringList apertium; // Apertium's names: the ISO 639-3 code first, then ours
+    QString hunspell; // the Hunspell dictionary's file name, without .aff/.dic
+
+    // "es: Español", the text of its entry in the lists.
+    QString entry() const;
+};
+
 namespace vexa {
 
-// The fourteen entries of the language lists: "es: Español", ... in list
-// order, and the flag image of each, in the same order.
+// The fourteen languages, Spanish first.
+const QList<Language>& languages();
+// The language of a code of the lists; null for any other code.
+const Language* languageOfCode(const QString& code);
+
+// The entries' texts, "es: Español", ..., in list order, and the flag of the
+// entry at `index`.
 QStringList languageEntries();
 QString languageFlagResource(int index);
 

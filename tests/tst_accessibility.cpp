@@ -202,6 +202,7 @@ void tst_Accessibility::translationStatusIsAnnounced()
     server.setDefaultReply(reply);
     m_window->eURLGTranslate->setText(server.url(QStringLiteral("/translate_t")).toString());
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 
     // What reaches assistive technology about the status, as it happens.
     static QStringList heard;

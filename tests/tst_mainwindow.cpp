@@ -130,7 +130,7 @@ void tst_MainWindow::controls_data()
     auto row = [](const char* name, const char* cls, const QString& text, QRect g = {}) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << text << g;
     };
-    row("mmoOrigen", "QPlainTextEdit", QStringLiteral("NO FUNCIONA (por ahora)"));
+    row("mmoOrigen", "QPlainTextEdit", QString());
     row("mmoDestino", "QPlainTextEdit", QString());
     row("btnTranslateD", "QPushButton", QStringLiteral("&< Traducir"));
     row("btnTranslateO", "QPushButton", QStringLiteral("Traducir &>"));
@@ -209,6 +209,7 @@ void tst_MainWindow::languageLists()
         QCOMPARE(box->maxVisibleItems(), 17);
         for (int i = 0; i < box->count(); ++i) {
             QCOMPARE(box->itemText(i), expected.at(i));
+            QCOMPARE(box->itemData(i).toString(), expected.at(i).left(2));
             const QIcon flag = box->itemIcon(i);
             QVERIFY2(!flag.isNull(), qPrintable(expected.at(i)));
             QCOMPARE(flag.availableSizes().value(0), QSize(16, 11));
@@ -415,20 +416,21 @@ void tst_MainWindow::editActionsRunOnTheFocusedBox()
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     QApplication::setActiveWindow(m_window);
     QPlainTextEdit* memo = m_window->mmoOrigen;
+    memo->setPlainText(QStringLiteral("Hola, mundo"));
     memo->setFocus();
     QTRY_VERIFY(memo->hasFocus());
     m_window->EditSelectAll1->trigger();
-    QCOMPARE(memo->textCursor().selectedText(), QStringLiteral("NO FUNCIONA (por ahora)"));
+    QCOMPARE(memo->textCursor().selectedText(), QStringLiteral("Hola, mundo"));
     m_window->EditCopy1->trigger();
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("NO FUNCIONA (por ahora)"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hola, mundo"));
     m_window->EditCut1->trigger();
     QVERIFY(memo->toPlainText().isEmpty());
     QVERIFY(m_window->acUndo->isEnabled());
     m_window->acUndo->trigger();
-    QCOMPARE(memo->toPlainText(), QStringLiteral("NO FUNCIONA (por ahora)"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Hola, mundo"));
     memo->moveCursor(QTextCursor::End);
     m_window->EditPaste1->trigger();
-    QCOMPARE(memo->toPlainText(), QStringLiteral("NO FUNCIONA (por ahora)NO FUNCIONA (por ahora)"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Hola, mundoHola, mundo"));
 }
 
 void tst_MainWindow::ctrlQClosesFromATextBox()
@@ -477,7 +479,9 @@ void tst_MainWindow::doubleClickEmptiesBoxes()
 void tst_MainWindow::statusLabelEmptyAfterShow()
 {
     QCOMPARE(m_window->lStatus->text(), QString());
-    QCOMPARE(m_window->mmoOrigen->toPlainText(), QStringLiteral("NO FUNCIONA (por ahora)"));
+    // The source box starts empty and says what to do.
+    QCOMPARE(m_window->mmoOrigen->toPlainText(), QString());
+    QVERIFY(m_window->mmoOrigen->placeholderText().contains(QStringLiteral("Traducir")));
 }
 
 // clang-format off

@@ -2,6 +2,7 @@
 
 #include "AccessibleNaming.h"
 #include "Dialogs.h"
+#include "Exception.h"
 
 #include <exception>
 
@@ -17,6 +18,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const ECancelled&) {
     } catch (const std::exception& e) {
         showErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {
