@@ -41,11 +41,12 @@ if [[ $mode == package ]]; then
     packages+=(dpkg-dev file)
 fi
 
+# One look at dpkg's database for all of them: one each takes seconds.
+mapfile -t installed < <(dpkg-query -W -f='${Status} ${Package}\n' "${packages[@]}" 2>/dev/null \
+    | sed -n 's/^install ok installed //p' || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    [[ " ${installed[*]} " == *" $p "* ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
     sudo=()
