@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -185,6 +186,14 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     createSettingsPage();
     pcTools->setCurrentWidget(tsInicio);
 
+    // Enter presses the focused button, as Space does, as on other desktops.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+    // F10 opens the menu bar, as on other desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, MainMenu1,
+        [this] { MainMenu1->setActiveAction(MainMenu1->actions().constFirst()); });
+
     KeysOnForm1 = named(new TKeysOnForm(this), "KeysOnForm1");
     KeysOnForm1->setPriorControlOnALTLeft(true);
     KeysOnForm1->setNextControlOnALTRight(true);
@@ -270,10 +279,11 @@ void TfSYS_HID::createActions()
 void TfSYS_HID::createMenuAndToolBar()
 {
     MainMenu1 = named(menuBar(), "MainMenu1");
-    miAcciones = named(MainMenu1->addMenu(QStringLiteral("Acciones")), "miAcciones");
+    // Access keys that no tab, button or check box of any page uses.
+    miAcciones = named(MainMenu1->addMenu(QStringLiteral("&Acciones")), "miAcciones");
     CerrarFormulario1 = acCerrarForm;
     miAcciones->addAction(CerrarFormulario1);
-    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("Edición")), "Edicin1");
+    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("&Edición")), "Edicin1");
     Copiar1 = EditCopy1;
     Cortar1 = EditCut1;
     Pegar1 = EditPaste1;
@@ -372,8 +382,26 @@ void TfSYS_HID::createTranslationPage()
     QWidget* page = tsGTranslator;
     const QFont memoFont = pixelFont(13);
 
+    // Captions name the two lists on screen and, as their buddies, for screen
+    // readers. The lists stand right of them, as narrow as their entries
+    // allow; the row of the target list moves right with it.
+    const QString sourceCaption = QStringLiteral("Origen:");
+    const QString targetCaption = QStringLiteral("Destino:");
+    lIdiomaO = named(new QLabel(sourceCaption, page), "lIdiomaO");
     icbIdiomaO = languageList(page, "icbIdiomaO", 0);
-    m_anchors->place(icbIdiomaO, QRect(4, 2, 145, 23), kPageDesign);
+    const QFontMetrics captionMetrics = lIdiomaO->fontMetrics();
+    const int captionWidth
+        = qMax(captionMetrics.horizontalAdvance(sourceCaption), captionMetrics.horizontalAdvance(targetCaption));
+    const int listLeft = 4 + captionWidth + kFocusFrameSize + 1;
+    constexpr int designedListRight = 4 + 145;
+    const int listWidth = qMax(icbIdiomaO->minimumSizeHint().width(), designedListRight - listLeft);
+    const int shift = listLeft + listWidth - designedListRight;
+
+    // Grown taller, the page shares the new height between the two boxes:
+    // the row between them moves down by half of it.
+    constexpr qreal half = 0.5;
+    const Qt::Edges left = Qt::LeftEdge;
+    m_anchors->place(icbIdiomaO, QRect(listLeft, 2, listWidth, 23), kPageDesign);
 
     mmoOrigen = named(new QPlainTextEdit(page), "mmoOrigen");
     mmoOrigen->setFont(memoFont);
@@ -381,34 +409,45 @@ void TfSYS_HID::createTranslationPage()
     mmoOrigen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoOrigen->setPlaceholderText(
         QStringLiteral("Escriba o pegue aquí el texto que quiere traducir y pulse «Traducir >»."));
-    m_anchors->place(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    m_anchors->placeSharing(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::RightEdge, 0, half);
 
+    lIdiomaD = named(new QLabel(targetCaption, page), "lIdiomaD");
     icbIdiomaD = languageList(page, "icbIdiomaD", 1);
-    m_anchors->place(icbIdiomaD, QRect(4, 255, 145, 23), kPageDesign);
+    m_anchors->placeSharing(icbIdiomaD, QRect(listLeft, 255, listWidth, 23), kPageDesign, left, half, half);
 
     btnTranslateD = named(new QPushButton(QStringLiteral("&< Traducir"), page), "btnTranslateD");
-    m_anchors->place(btnTranslateD, QRect(172, 253, 75, 25), kPageDesign);
+    m_anchors->placeSharing(btnTranslateD, QRect(172 + shift, 253, 75, 25), kPageDesign, left, half, half);
     btnTranslateO = named(new QPushButton(QStringLiteral("Traducir &>"), page), "btnTranslateO");
-    m_anchors->place(btnTranslateO, QRect(257, 253, 76, 25), kPageDesign);
+    m_anchors->placeSharing(btnTranslateO, QRect(257 + shift, 253, 76, 25), kPageDesign, left, half, half);
 
     lStatus = named(new QLabel(page), "lStatus");
     vexa::makeLiveStatus(lStatus);
     lStatus->setText(QStringLiteral("lStatus"));
     lStatus->setFont(pixelFont(11, true));
     setTextColour(lStatus, Qt::red);
-    m_anchors->place(lStatus, QRect(345, 265, 155, lStatus->sizeHint().height()), kPageDesign);
+    m_anchors->placeSharing(
+        lStatus, QRect(345 + shift, 265, 155, lStatus->sizeHint().height()), kPageDesign, left, half, half);
 
     ckbBorrar = named(new QCheckBox(QStringLiteral("&Borrar contenido del destino"), page), "ckbBorrar");
     ckbBorrar->setChecked(true);
     // The layout's width was made for a narrower font: never clip the caption.
-    m_anchors->place(ckbBorrar, QRect(504, 261, qMax(169, ckbBorrar->sizeHint().width()), 17), kPageDesign);
+    m_anchors->placeSharing(ckbBorrar, QRect(504 + shift, 261, qMax(169, ckbBorrar->sizeHint().width()), 17),
+        kPageDesign, left, half, half);
 
     mmoDestino = named(new QPlainTextEdit(page), "mmoDestino");
     mmoDestino->setFont(memoFont);
     mmoDestino->setTabChangesFocus(true);
     mmoDestino->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_anchors->place(
-        mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    m_anchors->placeSharing(mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::RightEdge, half, 1);
+
+    // In line with the text boxes' left edge.
+    lIdiomaO->move(4, 0);
+    lIdiomaD->move(4, 0);
+    vexa::placeCaption(lIdiomaO, icbIdiomaO, kFocusFrameSize);
+    vexa::placeCaption(lIdiomaD, icbIdiomaD, kFocusFrameSize);
+    m_anchors->placeSharing(lIdiomaD, lIdiomaD->geometry(), kPageDesign, left, half, half);
+    lIdiomaO->setBuddy(icbIdiomaO);
+    lIdiomaD->setBuddy(icbIdiomaD);
 
     setTabOrder(icbIdiomaO, mmoOrigen);
     setTabOrder(mmoOrigen, icbIdiomaD);
@@ -541,6 +580,9 @@ void TfSYS_HID::createEngineGroup()
     // Before anything asks for its accessible interface, which Qt then keeps.
     vexa::nameComboBoxForScreenReaders(cbMotor);
     cbMotor->addItems(vexa::engineSettingEntries());
+    const QStringList details = vexa::engineSettingDetails();
+    for (int i = 0; i < details.size(); ++i)
+        cbMotor->setItemData(i, details.at(i), Qt::ToolTipRole);
     lURLApertium = label(GroupBox4, "lURLApertium", QStringLiteral("URL del servidor Apertium"), QPoint(105, 59));
     eURLApertium = named(new QLineEdit(GroupBox4), "eURLApertium");
     placeSettingsBox(*m_anchors, cbMotor, 25, height);
@@ -558,6 +600,10 @@ void TfSYS_HID::createEngineGroup()
         = [this] { eURLApertium->setEnabled(cbMotor->currentIndex() == int(EngineSetting::ApertiumServer)); };
     connect(cbMotor, &QComboBox::currentIndexChanged, eURLApertium, serverChosen);
     serverChosen();
+    // The closed list tells what its entry does, as the open one does for each.
+    const auto explainChoice = [this] { cbMotor->setToolTip(cbMotor->currentData(Qt::ToolTipRole).toString()); };
+    connect(cbMotor, &QComboBox::currentIndexChanged, cbMotor, explainChoice);
+    explainChoice();
 }
 
 void TfSYS_HID::connectHandlers()
@@ -588,6 +634,7 @@ void TfSYS_HID::connectHandlers()
     on(btStilusRAE, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
     on(btIrRae, &QPushButton::clicked, &TfSYS_HID::btIrRaeClick);
     on(btRae, &QPushButton::clicked, &TfSYS_HID::btRaeClick);
+    on(eRae, &QLineEdit::returnPressed, &TfSYS_HID::btRaeClick);
 
     for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus })
         memo->viewport()->installEventFilter(this);
@@ -960,8 +1007,10 @@ void TfSYS_HID::tsStilusShow(QObject*)
 {
     if (!wbStilus) {
         EmbeddedBrowsers* b = browsers();
-        if (!b)
-            return; // "Corregir" says why
+        if (!b) {
+            showStilusUnavailable(); // and "Corregir" says it again
+            return;
+        }
         wbStilus = b->createCheckerBrowser(tsStilus);
         QWidget* view = wbStilus->widget();
         view->setObjectName(QStringLiteral("wbStilus"));
@@ -972,6 +1021,26 @@ void TfSYS_HID::tsStilusShow(QObject*)
     if (wbStilus->isNavigated())
         return;
     wbStilus->navigate(eURLStilus->text());
+}
+
+void TfSYS_HID::showStilusUnavailable()
+{
+    if (m_stilusUnavailable)
+        return;
+    // Under the text box, which keeps working without a browser.
+    m_stilusUnavailable = named(new QLabel(m_webFailure, tsStilus), "lStilusSinNavegador");
+    m_stilusUnavailable->setWordWrap(true);
+    m_stilusUnavailable->setFocusPolicy(Qt::TabFocus);
+    const QRect text(72, 80, 696, 398);
+    // Room for every line at the narrowest the page gets.
+    const int height
+        = m_stilusUnavailable->heightForWidth(text.width() - (kPageDesign.width() - tsStilus->minimumWidth()));
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    m_anchors->place(mStilus, text.adjusted(0, 0, 0, -height - 4), kPageDesign, all);
+    m_anchors->place(m_stilusUnavailable, QRect(text.left(), text.bottom() + 1 - height, text.width(), height),
+        kPageDesign, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    setTabOrder(btStilus, m_stilusUnavailable);
+    m_stilusUnavailable->show();
 }
 
 void TfSYS_HID::btCorregirClick(QObject*)
@@ -1046,12 +1115,16 @@ void TfSYS_HID::ensureRaeBrowser()
 
 void TfSYS_HID::btRaeClick(QObject*)
 {
+    ensureRaeBrowser();
+    if (!wbRae && !m_webFailure.isEmpty()) {
+        vexa::showMessage(m_webFailure);
+        return;
+    }
     if (eRae->text().isEmpty() || eURLRAE->text().isEmpty()) {
         vexa::showMessage(QStringLiteral("Nada que consultar"));
         eRae->setFocus();
         return;
     }
-    ensureRaeBrowser();
     if (wbRae)
         wbRae->navigate(eURLRAE->text() + UrlEncodeText(eRae->text(), true));
 }

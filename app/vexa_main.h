@@ -126,8 +126,10 @@ public:
 
     // Translation page.
     QWidget* tsGTranslator = nullptr;
+    QLabel* lIdiomaO = nullptr; // caption of icbIdiomaO
     QComboBox* icbIdiomaO = nullptr;
     QPlainTextEdit* mmoOrigen = nullptr;
+    QLabel* lIdiomaD = nullptr; // caption of icbIdiomaD
     QComboBox* icbIdiomaD = nullptr;
     QPushButton* btnTranslateD = nullptr;
     QPushButton* btnTranslateO = nullptr;
@@ -231,9 +233,11 @@ private:
     // not load the browser engine.
     EmbeddedBrowsers* browsers();
     void ensureRaeBrowser();
+    void showStilusUnavailable();
     std::unique_ptr<EmbeddedBrowsers> m_browsers;
     QString m_webFailure; // why there are no browsers, when there are none
     QLabel* m_raeUnavailable = nullptr;
+    QLabel* m_stilusUnavailable = nullptr;
     bool m_stilusSending = false;
     bool m_justDeactivated = false; // within the event that deactivated the window
 };

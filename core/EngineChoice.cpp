@@ -6,10 +6,20 @@
 QStringList vexa::engineSettingEntries()
 {
     return {
-        QStringLiteral("Automático: en este equipo si hay traductor, si no, el servicio web"),
+        QStringLiteral("Automático: este equipo o el servicio web"),
         QStringLiteral("Sólo en este equipo (Apertium)"),
         QStringLiteral("Sólo el servicio web (Google Translator)"),
         QStringLiteral("Servidor Apertium (APy)"),
+    };
+}
+
+QStringList vexa::engineSettingDetails()
+{
+    return {
+        QStringLiteral("Traduce en este equipo si hay traductor para los dos idiomas; si no, con el servicio web"),
+        QStringLiteral("Traduce sin conexión con Apertium; avisa si no hay traductor para los dos idiomas"),
+        QStringLiteral("Envía el texto a la dirección de Google Translator de esta página"),
+        QStringLiteral("Envía el texto al servidor Apertium de la dirección de abajo"),
     };
 }
 

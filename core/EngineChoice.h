@@ -15,6 +15,9 @@ enum class EngineSetting { Automatic, LocalOnly, WebOnly, ApertiumServer };
 namespace vexa {
 
 QStringList engineSettingEntries();
+// What each entry does, in the same order: short entries fit a narrow
+// window, and the list shows these as their tooltips.
+QStringList engineSettingDetails();
 
 } // namespace vexa
 

@@ -125,8 +125,7 @@ void tst_TranslationEngines::settingsGroup()
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     QCOMPARE(w.GroupBox4->title(), QString::fromUtf8("Motor de traducción"));
-    const QStringList entries = { QString::fromUtf8(
-                                      "Automático: en este equipo si hay traductor, si no, el servicio web"),
+    const QStringList entries = { QString::fromUtf8("Automático: este equipo o el servicio web"),
         QString::fromUtf8("Sólo en este equipo (Apertium)"),
         QString::fromUtf8("Sólo el servicio web (Google Translator)"), QStringLiteral("Servidor Apertium (APy)") };
     QCOMPARE(w.cbMotor->count(), entries.size());
