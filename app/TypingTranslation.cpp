@@ -13,19 +13,20 @@
 #include <QPlainTextEdit>
 
 TypingTranslation::TypingTranslation(
-    const Controls& controls, std::function<ApertiumTranslator&()> local, const RequestLimits& limits, QObject* parent)
+    const Controls& controls, std::function<EngineChoice&()> engines, const RequestLimits& limits, QObject* parent)
     : QObject(parent)
     , m_controls(controls)
-    , m_local(std::move(local))
+    , m_engines(std::move(engines))
     , m_limits(limits)
     , m_typing([this] {
         const Choice chosen = choice();
         if (!chosen.translator || !m_controls.box->isChecked() || !m_controls.box->isEnabled())
             return TranslationAsYouType::Request {};
-        return TranslationAsYouType::Request { [translator = chosen.translator, route = chosen.route,
-                                                   text = m_controls.from->toPlainText(),
-                                                   this] { return translator->translationJob(route, text, m_limits); },
-            QStringLiteral("Apertium") };
+        return TranslationAsYouType::Request { [chosen, text = m_controls.from->toPlainText(), this] {
+                                                  return chosen.translator->translate(
+                                                      chosen.from, chosen.to, text, m_limits);
+                                              },
+            chosen.translator->name() };
     })
 {
     connect(m_controls.from, &QPlainTextEdit::textChanged, this, [this] {
@@ -44,11 +45,12 @@ TypingTranslation::TypingTranslation(
         connect(edit, &QLineEdit::textChanged, this, &TypingTranslation::changed);
 
     connect(&m_typing, &TranslationAsYouType::translated, this,
-        [this](const QString& text, const QString&, const QString& pivot) {
+        [this](const QString& text, const QString& engine, const QString& pivot) {
             // The whole answer in place of the old one: no heading, nothing kept.
             if (m_controls.to->toPlainText() != text)
                 m_controls.to->setPlainText(text);
-            QString status = QStringLiteral("Traducido en este equipo");
+            QString status = engine == m_engines().local().name() ? QStringLiteral("Traducido en este equipo")
+                                                                  : QStringLiteral("Traducido por %1").arg(engine);
             if (!pivot.isEmpty())
                 status += QStringLiteral(" (a través del %1)").arg(vexa::languageNameOfCode(pivot).toLower());
             vexa::setStatusText(m_controls.status, status);
@@ -60,28 +62,35 @@ TypingTranslation::TypingTranslation(
 TypingTranslation::Choice TypingTranslation::choice()
 {
     Choice chosen;
-    const QString fromCode = m_controls.fromList->currentData().toString();
-    const QString toCode = m_controls.manualCode->text().isEmpty() ? m_controls.toList->currentData().toString()
-                                                                   : m_controls.manualCode->text();
-    const QString from = vexa::languageNameOfCode(fromCode);
-    const QString to = vexa::languageNameOfCode(toCode);
+    chosen.from = m_controls.fromList->currentData().toString();
+    chosen.to = m_controls.manualCode->text().isEmpty() ? m_controls.toList->currentData().toString()
+                                                        : m_controls.manualCode->text();
+    const QString from = vexa::languageNameOfCode(chosen.from);
+    const QString to = vexa::languageNameOfCode(chosen.to);
+    EngineChoice& engines = m_engines();
     switch (EngineSetting(m_controls.engine->currentIndex())) {
     case EngineSetting::WebOnly:
         chosen.whyNot = QStringLiteral("Al escribir se traduce sólo con Apertium, en este equipo o en un servidor: "
                                        "el servicio web recibiría cada pausa");
         break;
-    case EngineSetting::ApertiumServer:
-        chosen.whyNot = QStringLiteral("Al escribir se traduce sólo en este equipo");
+    case EngineSetting::ApertiumServer: {
+        ApertiumServerTranslator& server = engines.server();
+        server.setBase(m_controls.serverAddress->text().trimmed());
+        if (server.base().isEmpty())
+            chosen.whyNot = QStringLiteral("Falta la URL del servidor Apertium (página Configurar)");
+        else if (server.serves(chosen.from, chosen.to) == Translator::Serves::No)
+            chosen.whyNot = QStringLiteral("El servidor Apertium no traduce de %1 a %2").arg(from, to);
+        else
+            chosen.translator = &server;
         break;
+    }
     case EngineSetting::Automatic:
     case EngineSetting::LocalOnly: {
-        ApertiumTranslator& local = m_local();
-        if (!local.installed()) {
+        // Automatic would fall back to the web, which typing never uses.
+        ApertiumTranslator& local = engines.local();
+        if (!local.installed())
             chosen.whyNot = QStringLiteral("Apertium no está instalado en este equipo");
-            break;
-        }
-        chosen.route = local.route(fromCode, toCode);
-        if (chosen.route.isEmpty())
+        else if (local.serves(chosen.from, chosen.to) != Translator::Serves::Yes)
             chosen.whyNot = QStringLiteral("En este equipo no hay traductor de %1 a %2").arg(from, to);
         else
             chosen.translator = &local;
@@ -95,8 +104,12 @@ void TypingTranslation::update()
 {
     const Choice chosen = choice();
     m_controls.box->setEnabled(chosen.translator);
-    m_controls.box->setToolTip(
-        chosen.translator ? QStringLiteral("Traduce en este equipo mientras escribe") : chosen.whyNot);
+    QString tip = chosen.whyNot;
+    if (chosen.translator)
+        tip = chosen.translator == &m_engines().local()
+            ? QStringLiteral("Traduce en este equipo mientras escribe")
+            : QStringLiteral("Traduce con el servidor Apertium mientras escribe");
+    m_controls.box->setToolTip(tip);
 }
 
 void TypingTranslation::changed()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ApertiumRoutes.h"
 #include "RequestLimits.h"
 #include "TranslationAsYouType.h"
 
@@ -9,12 +8,13 @@
 #include <chrono>
 #include <functional>
 
-class ApertiumTranslator;
+class EngineChoice;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class Translator;
 
 // "Traducir al escribir" on the translation page: while the check box is on,
 // the upper box is translated into the lower one a moment after each change,
@@ -37,7 +37,7 @@ public:
     };
 
     // `limits` are read at each request.
-    TypingTranslation(const Controls& controls, std::function<ApertiumTranslator&()> local, const RequestLimits& limits,
+    TypingTranslation(const Controls& controls, std::function<EngineChoice&()> engines, const RequestLimits& limits,
         QObject* parent = nullptr);
 
     void setPause(std::chrono::milliseconds pause) { m_typing.setDelay(pause); }
@@ -49,15 +49,16 @@ public:
 
 private:
     struct Choice {
-        ApertiumTranslator* translator = nullptr;
-        Route route;
+        Translator* translator = nullptr;
+        QString from;
+        QString to;
         QString whyNot; // when there is no translator
     };
     Choice choice();
     void changed();
 
     Controls m_controls;
-    std::function<ApertiumTranslator&()> m_local;
+    std::function<EngineChoice&()> m_engines;
     const RequestLimits& m_limits;
     TranslationAsYouType m_typing;
 };

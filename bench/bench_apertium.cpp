@@ -115,6 +115,14 @@ QPair<qint64, qint64> rssAndPss(qint64 pid)
     return { rss, pss };
 }
 
+// One translation as a press of the translation button runs it.
+QString translate(ApertiumTranslator& translator, const QString& to, const QString& text)
+{
+    const std::unique_ptr<TranslationJob> job = translator.translate(QStringLiteral("es"), to, text, RequestLimits());
+    vexa::runJob(*job);
+    return job->result();
+}
+
 double warmSeconds(WarmPipelines& pool, const QString& key, const QList<ChainPart>& plan,
     const QList<ProcessStage>& cold, const QString& text, QString* answer)
 {
@@ -169,7 +177,7 @@ void warmTable(ApertiumTranslator& translator)
         for (qsizetype i = 1; i < texts.size(); i += 5) {
             QElapsedTimer clock;
             clock.start();
-            const QString reference = translator.translate(route, texts.at(i), RequestLimits());
+            const QString reference = translate(translator, QLatin1String(to), texts.at(i));
             coldTimes << clock.nsecsElapsed() / 1e9;
             same = same && reference == answers.at(i - 1);
         }
@@ -290,10 +298,9 @@ void keystrokeTable()
         window.ckbAlEscribir->setChecked(true);
         window.mmoOrigen->setFocus();
         PaintWatch watch(window.mmoDestino);
-        ApertiumTranslator cold;
-        const Route route = cold.route(QStringLiteral("es"), QLatin1String(to));
+        ApertiumTranslator cold(ApertiumTranslator::defaultModesDirectory(), ApertiumTranslator::Pipelines::Cold);
         const QString answers[]
-            = { cold.translate(route, text.chopped(1), RequestLimits()), cold.translate(route, text, RequestLimits()) };
+            = { translate(cold, QLatin1String(to), text.chopped(1)), translate(cold, QLatin1String(to), text) };
         const auto stroke = [&](bool whole) {
             watch.awaited = answers[whole];
             watch.seconds = -1;
@@ -302,7 +309,8 @@ void keystrokeTable()
                 QTest::keyClick(window.mmoOrigen, text.back().toLatin1());
             else
                 QTest::keyClick(window.mmoOrigen, Qt::Key_Backspace);
-            QTest::qWaitFor([&] { return watch.seconds >= 0; }, 60000);
+            if (!QTest::qWaitFor([&] { return watch.seconds >= 0; }, 60000))
+                return -1.0;
             return watch.seconds;
         };
         window.mmoOrigen->setPlainText(text.chopped(1));
@@ -355,7 +363,8 @@ void routeMatrix()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ApertiumTranslator translator;
+    // The cold chain, as a press ran it before the pipelines stayed warm.
+    ApertiumTranslator translator(ApertiumTranslator::defaultModesDirectory(), ApertiumTranslator::Pipelines::Cold);
     if (!translator.installed()) {
         std::printf("Apertium is not installed\n");
         return 1;
@@ -383,7 +392,7 @@ int main(int argc, char** argv)
                 QElapsedTimer clock;
                 clock.start();
                 try {
-                    ours = translator.translate(route, t.text, RequestLimits());
+                    ours = translate(translator, QLatin1String(to), t.text);
                 } catch (const Exception& e) {
                     std::printf("es-%s: %s\n", to, qPrintable(e.message()));
                     return 1;
@@ -396,7 +405,7 @@ int main(int argc, char** argv)
             // Memory in a run of its own: sampling takes time.
             {
                 const ChildPeaks peaks;
-                translator.translate(route, t.text, RequestLimits());
+                translate(translator, QLatin1String(to), t.text);
                 memory = peaks.total();
             }
             const double c = median(chain) * 1000;

@@ -1,23 +1,57 @@
 #include "ApertiumTranslator.h"
 
-#include "ProcessChain.h"
+#include "Exception.h"
+#include "Languages.h"
+#include "ProcessChainJob.h"
 #include "WarmPipelines.h"
 #include "WarmTranslationJob.h"
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
 const QString kDeformatter = QStringLiteral("apertium-destxt");
 const QString kReformatter = QStringLiteral("apertium-retxt");
+const QString kEngine = QStringLiteral("Apertium");
+
+// The chain of the route as the one step of a translation.
+class ChainTranslationJob final : public TranslationJob {
+public:
+    ChainTranslationJob(const QList<ProcessStage>& stages, const QString& text, const QString& pivot)
+        : m_stages(stages)
+        , m_text(text)
+    {
+        setPivot(pivot);
+    }
+
+protected:
+    void run() override
+    {
+        runStep(
+            std::make_unique<ProcessChainJob>(m_stages, m_text.toUtf8(), kEngine),
+            [this](Job& step) {
+                setResult(QString::fromUtf8(static_cast<ProcessChainJob&>(step).takeOutput()));
+                succeed();
+            },
+            true);
+    }
+    void release() override { }
+    QString peerName() const override { return kEngine; }
+
+private:
+    QList<ProcessStage> m_stages;
+    QString m_text;
+};
 
 } // namespace
 
 QString ApertiumTranslator::defaultModesDirectory() { return QStringLiteral("/usr/share/apertium/modes"); }
 
-ApertiumTranslator::ApertiumTranslator(const QString& modesDirectory)
+ApertiumTranslator::ApertiumTranslator(const QString& modesDirectory, Pipelines pipelines)
     : m_directory(modesDirectory)
+    , m_pipelines(pipelines)
 {
 }
 
@@ -59,9 +93,43 @@ QList<ProcessStage> ApertiumTranslator::pipeline(const Route& route) const
     return stages;
 }
 
-QString ApertiumTranslator::translate(const Route& route, const QString& text, const RequestLimits& limits) const
+QString ApertiumTranslator::name() const { return kEngine; }
+
+Translator::Serves ApertiumTranslator::serves(const QString& from, const QString& to)
 {
-    return QString::fromUtf8(vexa::runProcessChain(pipeline(route), text.toUtf8(), limits, QStringLiteral("Apertium")));
+    return installed() && !route(from, to).isEmpty() ? Serves::Yes : Serves::No;
+}
+
+std::unique_ptr<TranslationJob> ApertiumTranslator::translate(
+    const QString& from, const QString& to, const QString& text, const RequestLimits& limits)
+{
+    if (!installed())
+        throw Exception(QStringLiteral("Apertium no está instalado en este equipo"));
+    const Route way = route(from, to);
+    if (way.isEmpty())
+        throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2")
+                            .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
+    const QString pivot = way.size() > 1 ? way.first().to : QString();
+    std::unique_ptr<TranslationJob> job;
+    if (m_pipelines == Pipelines::Warm) {
+        QList<QList<ProcessStage>> modes;
+        QStringList names;
+        for (const RouteStep& step : way) {
+            modes.append(vexa::readModeFile(m_directory, step.name));
+            names.append(step.name);
+        }
+        const QList<ChainPart> plan = vexa::warmPlan(modes);
+        // A route whose every program must start afresh gains nothing warm.
+        if (std::any_of(plan.cbegin(), plan.cend(), [](const ChainPart& part) { return part.warm; }))
+            job = std::make_unique<WarmTranslationJob>(
+                warmPipelines(), names.join(QLatin1Char('|')), plan, pipeline(way), text, pivot);
+    }
+    if (!job)
+        job = std::make_unique<ChainTranslationJob>(pipeline(way), text, pivot);
+    job->setLimits(limits);
+    job->setDescription(QStringLiteral("Traduciendo con Apertium (%1 > %2)...")
+                            .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
+    return job;
 }
 
 WarmPipelines& ApertiumTranslator::warmPipelines()
@@ -69,19 +137,4 @@ WarmPipelines& ApertiumTranslator::warmPipelines()
     if (!m_warm)
         m_warm = std::make_unique<WarmPipelines>();
     return *m_warm;
-}
-
-std::unique_ptr<TranslationJob> ApertiumTranslator::translationJob(
-    const Route& route, const QString& text, const RequestLimits& limits)
-{
-    QList<QList<ProcessStage>> modes;
-    QStringList names;
-    for (const RouteStep& step : route) {
-        modes.append(vexa::readModeFile(m_directory, step.name));
-        names.append(step.name);
-    }
-    auto job = std::make_unique<WarmTranslationJob>(warmPipelines(), names.join(QLatin1Char('|')),
-        vexa::warmPlan(modes), pipeline(route), text, route.size() > 1 ? route.first().to : QString());
-    job->setLimits(limits);
-    return job;
 }

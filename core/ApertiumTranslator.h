@@ -2,7 +2,7 @@
 
 #include "ApertiumMode.h"
 #include "ApertiumRoutes.h"
-#include "RequestLimits.h"
+#include "Translator.h"
 
 #include <QString>
 #include <memory>
@@ -12,13 +12,18 @@ class WarmPipelines;
 
 // Translation on this machine with Apertium: the installed directions, read
 // from the mode files on first use, and one translation as the chain of
-// programs that `apertium -u` would run for plain text, without its script,
-// or through the route's warm pipeline, which gives the same bytes.
-class ApertiumTranslator final {
+// programs that `apertium -u` would run for plain text, without its script.
+// Warm, a route's programs are kept running between translations (see
+// WarmPipelines), which gives the same bytes in a few milliseconds instead
+// of the programs' start-up each time.
+class ApertiumTranslator final : public Translator {
 public:
+    enum class Pipelines { Warm, Cold };
+
     static QString defaultModesDirectory();
 
-    explicit ApertiumTranslator(const QString& modesDirectory = defaultModesDirectory());
+    explicit ApertiumTranslator(
+        const QString& modesDirectory = defaultModesDirectory(), Pipelines pipelines = Pipelines::Warm);
     // The warm pipelines stop with it.
     ~ApertiumTranslator();
 
@@ -30,12 +35,15 @@ public:
     // For each direction of the route: apertium-destxt, the mode's programs
     // and apertium-retxt. Throws Exception for a mode that cannot be read.
     QList<ProcessStage> pipeline(const Route& route) const;
-    // Throws Exception for any failure of the chain.
-    QString translate(const Route& route, const QString& text, const RequestLimits& limits) const;
-    // The same as a job, through the route's warm pipeline. Throws Exception
-    // for a mode that cannot be read.
-    std::unique_ptr<TranslationJob> translationJob(
-        const Route& route, const QString& text, const RequestLimits& limits);
+
+    QString name() const override;
+    Serves serves(const QString& from, const QString& to) override;
+    // Throws Exception when Apertium is not installed, has no route between
+    // the two or a mode cannot be read.
+    std::unique_ptr<TranslationJob> translate(
+        const QString& from, const QString& to, const QString& text, const RequestLimits& limits) override;
+
+    // The running pipelines of a warm translator, made on first use.
     WarmPipelines& warmPipelines();
 
 private:
@@ -45,5 +53,6 @@ private:
     bool m_loaded = false;
     bool m_installed = false;
     RouteTable m_routes;
+    Pipelines m_pipelines;
     std::unique_ptr<WarmPipelines> m_warm;
 };

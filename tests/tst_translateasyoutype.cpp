@@ -34,8 +34,10 @@ void type(const QString& text) { xdotool({ "type", "--delay", "15", text }); }
 
 QString coldTranslation(const QString& from, const QString& to, const QString& text)
 {
-    ApertiumTranslator translator;
-    return translator.translate(translator.route(from, to), text, RequestLimits());
+    ApertiumTranslator translator(ApertiumTranslator::defaultModesDirectory(), ApertiumTranslator::Pipelines::Cold);
+    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    vexa::runJob(*job);
+    return job->result();
 }
 
 // What the lower box showed each time it changed, beside the upper box then.

@@ -3,7 +3,7 @@
 #include "ChildProcesses.h"
 #include "Exception.h"
 #include "JobWait.h"
-#include "ProcessChain.h"
+#include "ProcessChainJob.h"
 #include "WarmPipelines.h"
 #include "WarmPlan.h"
 #include "WarmTranslationJob.h"
@@ -50,7 +50,9 @@ RouteChains chainsOf(ApertiumTranslator& translator, const QString& from, const 
 
 QString coldAnswer(const RouteChains& chains, const QString& text)
 {
-    return QString::fromUtf8(vexa::runProcessChain(chains.cold, text.toUtf8(), RequestLimits(), "Apertium"));
+    ProcessChainJob chain(chains.cold, text.toUtf8(), QStringLiteral("Apertium"));
+    vexa::runJob(chain);
+    return QString::fromUtf8(chain.takeOutput());
 }
 
 QString warmAnswer(WarmPipelines& pool, const RouteChains& chains, const QString& text, bool* warm)
