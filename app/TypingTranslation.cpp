@@ -49,8 +49,9 @@ TypingTranslation::TypingTranslation(
             // The whole answer in place of the old one: no heading, nothing kept.
             if (m_controls.to->toPlainText() != text)
                 m_controls.to->setPlainText(text);
-            QString status = engine == m_engines().local().name() ? QStringLiteral("Traducido en este equipo")
-                                                                  : QStringLiteral("Traducido por %1").arg(engine);
+            QString status = engine == m_engines().local().name()
+                ? QStringLiteral("Traducido en este equipo")
+                : QStringLiteral("Traducido por el servidor Apertium");
             if (!pivot.isEmpty())
                 status += QStringLiteral(" (a través del %1)").arg(vexa::languageNameOfCode(pivot).toLower());
             vexa::setStatusText(m_controls.status, status);

@@ -460,7 +460,7 @@ void TfSYS_HID::createTranslationPage()
     setTabOrder(ckbBorrar, mmoDestino);
 
     // Off by default: it may only be on where Apertium translates the pair.
-    ckbAlEscribir = named(new QCheckBox(QStringLiteral("Traducir al &escribir"), page), "ckbAlEscribir");
+    ckbAlEscribir = named(new QCheckBox(QStringLiteral("Trad&ucir al escribir"), page), "ckbAlEscribir");
     const int typingWidth = ckbAlEscribir->sizeHint().width();
     m_anchors->place(ckbAlEscribir, QRect(kPageDesign.width() - 4 - typingWidth, 5, typingWidth, 17), kPageDesign,
         Qt::TopEdge | Qt::RightEdge);

@@ -105,7 +105,7 @@ void tst_Smoke::typingLeavesNothingRunning()
     xdotool({ "windowfocus", "--sync", window });
 
     // The translation page, "Traducir al escribir" on, then into the upper box.
-    xdotool({ "key", "--delay", "100", "alt+t", "alt+e", "Tab" });
+    xdotool({ "key", "--delay", "100", "alt+t", "alt+u", "Tab" });
     xdotool({ "type", "--delay", "20", "Hola" });
     QStringList children;
     for (int i = 0; i < 600 && children.filter(QStringLiteral(" lt-proc")).isEmpty(); ++i) {

@@ -1,3 +1,4 @@
+#include "ApertiumServerProcess.h"
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "JobWait.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
 
     void followsTheKeyboard();
     void olderAnswerNeverShown();
+    void serverFollowsTheKeyboard();
     void offWhereNoApertiumTranslates_data();
     void offWhereNoApertiumTranslates();
     void acceleratorIsItsOwn();
@@ -123,7 +125,7 @@ void tst_TranslateAsYouType::followsTheKeyboard()
     m_window->mmoDestino->setPlainText(QStringLiteral("antes"));
     QVERIFY(m_window->ckbAlEscribir->isEnabled());
     QVERIFY(!m_window->ckbAlEscribir->isChecked());
-    xdotool({ "key", "alt+e" });
+    xdotool({ "key", "alt+u" });
     QTRY_VERIFY(m_window->ckbAlEscribir->isChecked());
     m_window->mmoOrigen->setFocus();
     QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
@@ -148,7 +150,12 @@ void tst_TranslateAsYouType::followsTheKeyboard()
             QCOMPARE(shown.answer, coldTranslation("es", "en", shown.source));
     }
     // Switched off, typing translates nothing.
-    xdotool({ "key", "alt+e" });
+    // Xvfb has no window manager to give the window back its focus.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+    xdotool({ "key", "alt+u" });
     QTRY_VERIFY(!m_window->ckbAlEscribir->isChecked());
     m_window->mmoOrigen->setFocus();
     const qsizetype before = m_shown.size();
@@ -205,6 +212,29 @@ void tst_TranslateAsYouType::olderAnswerNeverShown()
     QCOMPARE(m_shown.at(0).source, QStringLiteral("Hola mundo"));
 }
 
+void tst_TranslateAsYouType::serverFollowsTheKeyboard()
+{
+    // The Apertium server chosen on the settings page answers while one
+    // types; the web service is never asked.
+    ApertiumServerProcess apy(ApertiumTranslator::defaultModesDirectory());
+    QVERIFY2(apy.start(), qPrintable(apy.error()));
+    showWindow();
+    select(m_window->icbIdiomaO, "es");
+    select(m_window->icbIdiomaD, "en");
+    m_window->cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
+    m_window->eURLApertium->setText(apy.url().toString());
+    QVERIFY(m_window->ckbAlEscribir->isEnabled());
+    m_window->ckbAlEscribir->setChecked(true);
+    m_window->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+
+    type(QStringLiteral("Hola"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"), 60000);
+    QCOMPARE(m_window->lStatus->text(), QStringLiteral("Traducido por el servidor Apertium"));
+    // This machine's Apertium ran nothing: only the server's processes live.
+    QCOMPARE(childProcesses().size(), 1);
+}
+
 void tst_TranslateAsYouType::offWhereNoApertiumTranslates_data()
 {
     QTest::addColumn<int>("engine");
@@ -215,8 +245,8 @@ void tst_TranslateAsYouType::offWhereNoApertiumTranslates_data()
     QTest::newRow("web only") << int(EngineSetting::WebOnly) << "en"
                               << "Al escribir se traduce sólo con Apertium, en este equipo o en un servidor: el "
                                  "servicio web recibiría cada pausa";
-    QTest::newRow("server") << int(EngineSetting::ApertiumServer) << "en"
-                            << "Al escribir se traduce sólo en este equipo";
+    QTest::newRow("server without an address") << int(EngineSetting::ApertiumServer) << "en"
+                                               << "Falta la URL del servidor Apertium (página Configurar)";
 }
 
 void tst_TranslateAsYouType::offWhereNoApertiumTranslates()
