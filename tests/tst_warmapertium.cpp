@@ -15,15 +15,30 @@
 
 namespace {
 
-// Paragraphs in a language, one a line.
+// Of the paragraphs of a language, one a line, the few that show what a
+// stage carries from one request to the next: with the tagger kept warm,
+// spa-ita tags the cooking (1) and the doctor (7) otherwise after another
+// paragraph, and ita-spa the film (5) after the signs (6). The whole corpus
+// with VEXA_FULL_CORPUS=1; each paragraph costs every route a cold chain.
+constexpr int kTelling[] = { 1, 5, 6, 7 };
+
 QStringList corpus(const QString& code)
 {
     QFile file(QStringLiteral(VEXA_SOURCE_DIR "/tests/data/corpus/%1.txt").arg(code));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList paragraphs = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() != 8)
+        return {};
+    QStringList paragraphs;
+    if (qEnvironmentVariableIntValue("VEXA_FULL_CORPUS") == 1) {
+        paragraphs = lines;
+    } else {
+        for (const int i : kTelling)
+            paragraphs.append(lines.at(i));
+    }
     // Line breaks and blank lines as a person types them, and nothing at all.
-    paragraphs.append(paragraphs.at(0) + QStringLiteral("\r\n\r\n") + paragraphs.at(1) + QStringLiteral("\n"));
+    paragraphs.append(lines.at(0) + QStringLiteral("\r\n\r\n") + lines.at(1) + QStringLiteral("\n"));
     paragraphs.append(QString());
     return paragraphs;
 }
@@ -110,7 +125,7 @@ void tst_WarmApertium::warmEqualsCold()
     const RouteChains chains = chainsOf(translator, from, to);
     QCOMPARE(translator.route(from, to).size(), steps);
     const QStringList paragraphs = corpus(from);
-    QVERIFY(paragraphs.size() > 3);
+    QVERIFY(!paragraphs.isEmpty());
     QStringList cold;
     for (const QString& paragraph : paragraphs)
         cold.append(coldAnswer(chains, paragraph));
