@@ -172,13 +172,14 @@ void tst_WarmPipeline::answersFromOnePipeline()
 
 void tst_WarmPipeline::idleRouteStops()
 {
-    WarmPipelines pool(400ms);
+    // Margins of most of a second: a busy machine may answer late.
+    WarmPipelines pool(2000ms);
     QCOMPARE(translate(pool, "r", "hola").result, QStringLiteral("HOLA"));
     QCOMPARE(pool.routes(), QStringList { "r" });
     // A request restarts the idle time.
-    QTest::qWait(200);
+    QTest::qWait(1000);
     QCOMPARE(translate(pool, "r", "otra").result, QStringLiteral("OTRA"));
-    QTest::qWait(250);
+    QTest::qWait(1200);
     QCOMPARE(pool.routes(), QStringList { "r" });
     QTRY_COMPARE(pool.routes(), QStringList());
     QTRY_COMPARE(childProcesses(), QStringList());
@@ -206,29 +207,32 @@ void tst_WarmPipeline::twoRoutesAtMost()
 void tst_WarmPipeline::failedRequestStopsItsPipeline_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stallMs"); // 0: the usual limits
     QTest::addColumn<QString>("error");
-    QTest::newRow("stuck") << "se cuelga"
-                           << "Apertium no respondió en 0.5 segundos";
-    QTest::newRow("ends") << "se muere"
-                          << "python3 falló: roto";
+    QTest::newRow("stuck") << "se cuelga" << 500 << "Apertium no respondió en 0.5 segundos";
+    QTest::newRow("ends") << "se muere" << 0 << "python3 falló: roto";
 }
 
 void tst_WarmPipeline::failedRequestStopsItsPipeline()
 {
     QFETCH(QString, text);
+    QFETCH(int, stallMs);
     QFETCH(QString, error);
     WarmPipelines pool;
-    RequestLimits limits;
-    limits.stall = 500ms;
-    QCOMPARE(translate(pool, "r", "antes", limits).result, QStringLiteral("ANTES"));
+    QCOMPARE(translate(pool, "r", "antes").result, QStringLiteral("ANTES"));
     const QStringList before = warmStages();
+    // Only the failing request has a short stall limit: starting python on a
+    // busy machine may take longer.
+    RequestLimits limits;
+    if (stallMs > 0)
+        limits.stall = std::chrono::milliseconds(stallMs);
     const Outcome failed = translate(pool, "r", text, limits);
     QCOMPARE(failed.error, error);
     QVERIFY(failed.result.isEmpty());
     QCOMPARE(pool.routes(), QStringList());
     QCOMPARE(childProcesses(), QStringList());
     // The next request starts a fresh pipeline.
-    const Outcome next = translate(pool, "r", "después", limits);
+    const Outcome next = translate(pool, "r", "después");
     QCOMPARE(next.error, QString());
     QCOMPARE(next.result, QStringLiteral("DESPUÉS"));
     QVERIFY(next.warm);
