@@ -80,8 +80,8 @@ void LocalDictionary::prepare()
     std::vector<std::function<void()>> openings;
     auto open = [&openings](std::function<void()> work) { openings.push_back(std::move(work)); };
 
-    // Hunspell takes longest: first.
-    if (!m_spellingSource || !m_spellingSource(kSpanish)) {
+    // Hunspell takes longest: first. A context menu may have opened these already.
+    if ((!m_spellingSource || !m_spellingSource(kSpanish)) && !m_spelling[kSpanish].tried) {
         OwnResource& spelling = m_spelling[kSpanish];
         spelling.tried = true;
         const SpellDictionaryFiles files = vexa::spellDictionaryFilesFor(kSpanish, m_paths.hunspell);
@@ -94,17 +94,19 @@ void LocalDictionary::prepare()
         });
     }
     OwnResource& thesaurus = m_thesauri[kSpanish];
-    thesaurus.tried = true;
-    const QDir thesauri(m_paths.thesauri);
-    const QString name = vexa::languageOfCode(kSpanish)->thesaurus;
-    open([&thesaurus, idx = thesauri.filePath(name + QStringLiteral(".idx")),
-             dat = thesauri.filePath(name + QStringLiteral(".dat"))] {
-        try {
-            thesaurus.thesaurus = std::make_unique<Thesaurus>(idx, dat);
-        } catch (const std::exception& e) {
-            thesaurus.failure = failureOf(e);
-        }
-    });
+    if (!thesaurus.tried) {
+        thesaurus.tried = true;
+        const QDir thesauri(m_paths.thesauri);
+        const QString name = vexa::languageOfCode(kSpanish)->thesaurus;
+        open([&thesaurus, idx = thesauri.filePath(name + QStringLiteral(".idx")),
+                 dat = thesauri.filePath(name + QStringLiteral(".dat"))] {
+            try {
+                thesaurus.thesaurus = std::make_unique<Thesaurus>(idx, dat);
+            } catch (const std::exception& e) {
+                thesaurus.failure = failureOf(e);
+            }
+        });
+    }
 
     const QString spanish = vexa::languageOfCode(kSpanish)->freedict;
     const QDir dictd(m_paths.dictd);
@@ -217,7 +219,8 @@ void LocalDictionary::takeIndexes()
 
 Thesaurus* LocalDictionary::thesaurus(const QString& code, QString* missing)
 {
-    if (code == kSpanish)
+    // Workers may be opening the Spanish one; if nobody asked them, it opens here.
+    if (code == kSpanish && m_prepared)
         waitUntilOpen();
     const Language* language = vexa::languageOfCode(code);
     const QString file = language ? language->thesaurus : QString();
@@ -249,7 +252,7 @@ SpellDictionary* LocalDictionary::spelling(const QString& code)
         if (SpellDictionary* shared = m_spellingSource(code))
             return shared;
     }
-    if (code == kSpanish)
+    if (code == kSpanish && m_prepared)
         waitUntilOpen();
     OwnResource& r = m_spelling[code];
     if (!r.tried) {

@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <QFile>
+#include <algorithm>
 // mythes.hxx uses FILE without including its header.
 #include <cstdio>
 #include <mythes.hxx>
@@ -44,6 +45,31 @@ Synonym vexa::synonymOf(QStringView written)
     marks.removeAll(QString());
     s.mark = marks.join(QStringLiteral(", "));
     return s;
+}
+
+QString vexa::inCaseOf(const QString& synonym, const QString& replaced)
+{
+    int letters = 0;
+    bool allCapitals = true;
+    for (const QChar c : replaced) {
+        if (!c.isLetter())
+            continue;
+        ++letters;
+        allCapitals = allCapitals && c.isUpper();
+    }
+    if (letters > 1 && allCapitals)
+        return synonym.toUpper();
+    const auto first = std::find_if(replaced.cbegin(), replaced.cend(), [](QChar c) { return c.isLetter(); });
+    if (first == replaced.cend() || !first->isUpper())
+        return synonym;
+    QString capitalised = synonym;
+    for (QChar& c : capitalised) {
+        if (c.isLetter()) {
+            c = c.toUpper();
+            break;
+        }
+    }
+    return capitalised;
 }
 
 Thesaurus::Thesaurus(const QString& idxPath, const QString& datPath)

@@ -51,5 +51,8 @@ namespace vexa {
 // "score (generic term)" -> "score" and "generic term"; "[gos] llebrer" ->
 // "llebrer" and "gos".
 Synonym synonymOf(QStringView written);
+// A synonym written as the word it replaces is: "vivienda" for "Casa" is
+// "Vivienda", for "CASA" "VIVIENDA"; otherwise as the thesaurus writes it.
+QString inCaseOf(const QString& synonym, const QString& replaced);
 
 } // namespace vexa

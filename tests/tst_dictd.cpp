@@ -319,7 +319,8 @@ void tst_Dictd::damagedFilesFailClearly()
 
     const QString indexPath = writeFile(m_dir, QStringLiteral("damaged.index"), index);
     const QString dataPath = writeFile(m_dir, QStringLiteral("damaged.dict.dz"), data);
-    const QString expected = QString(failure).replace(QLatin1String("%1"), indexPath).replace(QLatin1String("%2"), dataPath);
+    const QString expected
+        = QString(failure).replace(QLatin1String("%1"), indexPath).replace(QLatin1String("%2"), dataPath);
 
     // Found when the files are opened or when the entry is read, and the
     // same when the whole text is read to index its translations.
