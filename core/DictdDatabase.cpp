@@ -190,8 +190,10 @@ QList<BilingualEntry> DictdDatabase::lookUp(const QString& word)
     return entries;
 }
 
-DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(const QString& indexPath, const QString& dataPath)
+DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(
+    const QString& indexPath, const QString& dataPath, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     QByteArray index;
     std::vector<Key> headwords;
     readIndex(indexPath, index, headwords);
@@ -204,6 +206,8 @@ DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(const QStri
     keys.reserve(headwords.size() * 2);
     QByteArray key;
     for (const Key& headword : headwords) {
+        if (stopped())
+            return {};
         const Line line = lineAt(index, headword.line);
         if (line.offset + line.length > text.size())
             throw Exception(QStringLiteral("%1 está dañado: una entrada pasa del final del texto").arg(dataPath));

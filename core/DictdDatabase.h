@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 // One dictd database: its .index (headword, offset and length of the entry,
@@ -36,8 +37,10 @@ public:
         qsizetype indexSize = -1; // of the .index file it was made from
     };
     // Reads every entry of the files once to index their translations: the
-    // slow part. Uses no database object, so it runs in any thread.
-    static TranslationIndex buildTranslationIndex(const QString& indexPath, const QString& dataPath);
+    // slow part. Uses no database object, so it runs in any thread; it gives
+    // up, with an empty index, once `stop` is set.
+    static TranslationIndex buildTranslationIndex(
+        const QString& indexPath, const QString& dataPath, const std::atomic<bool>* stop = nullptr);
     // Takes an index made from this database's files.
     void setTranslationIndex(TranslationIndex index);
     void indexTranslations() { setTranslationIndex(buildTranslationIndex(m_indexPath, m_dataPath)); }

@@ -66,7 +66,12 @@ LocalDictionary::LocalDictionary(LocalDictionaryPaths paths, QObject* parent)
     m_pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
 }
 
-LocalDictionary::~LocalDictionary() { m_pool.waitForDone(); }
+LocalDictionary::~LocalDictionary()
+{
+    // Closing the window does not wait for indexes nobody will read.
+    m_stopping.store(true);
+    m_pool.waitForDone();
+}
 
 void LocalDictionary::prepare()
 {
@@ -146,7 +151,7 @@ void LocalDictionary::prepare()
         b.indexing = true;
         m_indexings.push_back([this, &b] {
             try {
-                b.index = DictdDatabase::buildTranslationIndex(b.indexPath, b.dataPath);
+                b.index = DictdDatabase::buildTranslationIndex(b.indexPath, b.dataPath, &m_stopping);
             } catch (const std::exception& e) {
                 b.indexFailure = failureOf(e);
             }
@@ -374,8 +379,20 @@ DictionaryAnswer LocalDictionary::lookUp(const QString& typed)
             row.form = form;
             if (Bilingual* b = bilingual(kSpanish, l.code))
                 addSenses(row, lookUpIn(*b, form, answer.missing));
-            if (Bilingual* b = bilingual(l.code, kSpanish))
-                row.reversed = b->database->headwordsTranslatedAs(form);
+            if (Bilingual* b = bilingual(l.code, kSpanish)) {
+                // Only what the other dictionary did not give already.
+                for (const QString& headword : b->database->headwordsTranslatedAs(form)) {
+                    const bool given
+                        = std::any_of(row.senses.cbegin(), row.senses.cend(), [&](const BilingualSense& s) {
+                              return std::any_of(
+                                  s.translations.cbegin(), s.translations.cend(), [&](const BilingualTerm& t) {
+                                      return t.term.compare(headword, Qt::CaseInsensitive) == 0;
+                                  });
+                          });
+                    if (!given)
+                        row.reversed << headword;
+                }
+            }
             if (!row.senses.isEmpty() || !row.reversed.isEmpty())
                 from.rows << row;
         }

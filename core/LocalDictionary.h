@@ -108,6 +108,7 @@ private:
     QSemaphore m_opened;
     int m_openings = 0;
     std::atomic<int> m_openingsLeft { 0 };
+    std::atomic<bool> m_stopping { false };
     // Started by the worker that ends the last opening; not touched here after prepare().
     std::vector<std::function<void()>> m_indexings;
     std::vector<std::unique_ptr<Bilingual>> m_bilingual;

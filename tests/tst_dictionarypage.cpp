@@ -164,7 +164,7 @@ void tst_DictionaryPage::settingsScrollInASmallWindow()
     const QRect shown = w.sbConfigurar->viewport()->rect();
     const QRect group(w.GroupBox5->mapTo(w.sbConfigurar->viewport(), QPoint()), w.GroupBox5->size());
     QVERIFY2(shown.contains(group), "the last group can be scrolled into view");
-    // At the designed size nothing scrolls and the groups keep their places.
+    // At the designed size the groups keep their designed places.
     w.resize(778, 596);
     QTRY_COMPARE(w.GroupBox1->pos(), QPoint(4, 32));
     QCOMPARE(w.GroupBox3->pos(), QPoint(4, 264));
