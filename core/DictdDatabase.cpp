@@ -14,35 +14,37 @@ bool isMetaEntry(QByteArrayView headword)
 }
 
 // Capitals of the two-byte part of UTF-8 (Latin, Greek, Cyrillic) and of
-// ASCII become small letters; anything else stays as it is.
-void appendFolded(QByteArrayView utf8, QByteArray& out)
+// ASCII become small letters; anything else stays as it is. Each byte of the
+// folded text goes to `put`.
+template <typename Put> void fold(QByteArrayView utf8, Put put)
 {
     const qsizetype n = utf8.size();
     for (qsizetype i = 0; i < n; ++i) {
         const auto c = quint8(utf8[i]);
         if (c < 0x80) {
-            out += char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            put(c >= 'A' && c <= 'Z' ? quint8(c + ('a' - 'A')) : c);
         } else if ((c & 0xe0) == 0xc0 && i + 1 < n && (quint8(utf8[i + 1]) & 0xc0) == 0x80) {
             const char32_t point = ((c & 0x1fu) << 6) | (quint8(utf8[i + 1]) & 0x3fu);
             char32_t lower = QChar::toLower(point);
             if (lower < 0x80 || lower > 0x7ff)
                 lower = point;
-            out += char(0xc0 | (lower >> 6));
-            out += char(0x80 | (lower & 0x3f));
+            put(quint8(0xc0 | (lower >> 6)));
+            put(quint8(0x80 | (lower & 0x3f)));
             ++i;
         } else {
-            out += char(c);
+            put(c);
         }
     }
 }
 
-quint64 hashOf(QByteArrayView bytes)
+// FNV-1a of the folded text, made without a copy of it.
+quint64 foldedHash(QByteArrayView utf8)
 {
     quint64 h = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        h ^= quint8(c);
+    fold(utf8, [&h](quint8 c) {
+        h ^= c;
         h *= 1099511628211ULL;
-    }
+    });
     return h;
 }
 
@@ -50,7 +52,7 @@ QByteArray folded(QByteArrayView utf8)
 {
     QByteArray out;
     out.reserve(utf8.size());
-    appendFolded(utf8, out);
+    fold(utf8, [&out](quint8 c) { out += char(c); });
     return out;
 }
 
@@ -102,7 +104,6 @@ void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vecto
     if (index.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("no se puede leer %1").arg(path));
 
-    QByteArray key;
     int lineNumber = 0;
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -122,15 +123,12 @@ void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vecto
                     QStringLiteral("%1 está dañado: la línea %2 no es una entrada de dictd").arg(path).arg(lineNumber));
             // Some indexes hold headwords with blanks around them, or none.
             const QByteArrayView headword = line.first(tab1).trimmed();
-            if (!headword.isEmpty() && !isMetaEntry(headword)) {
-                key.resize(0);
-                appendFolded(headword, key);
-                headwords.push_back({ hashOf(key), quint32(start) });
-            }
+            if (!headword.isEmpty() && !isMetaEntry(headword))
+                headwords.push_back({ foldedHash(headword), quint32(start) });
         }
         start = end + 1;
     }
-    std::stable_sort(headwords.begin(), headwords.end());
+    std::sort(headwords.begin(), headwords.end());
 }
 
 DictdDatabase::Line DictdDatabase::lineAt(const QByteArray& index, quint32 start)
@@ -152,7 +150,7 @@ DictdDatabase::Line DictdDatabase::lineAt(const QByteArray& index, quint32 start
 std::vector<quint32> DictdDatabase::linesOf(const std::vector<Key>& keys, const QByteArray& foldedWord) const
 {
     std::vector<quint32> lines;
-    const auto [from, to] = std::equal_range(keys.begin(), keys.end(), Key { hashOf(foldedWord), 0 });
+    const auto [from, to] = std::equal_range(keys.begin(), keys.end(), Key { foldedHash(foldedWord), 0 });
     for (auto it = from; it != to; ++it)
         lines.push_back(it->line);
     std::sort(lines.begin(), lines.end());
@@ -204,7 +202,6 @@ DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(
     result.indexSize = index.size();
     std::vector<Key>& keys = result.keys;
     keys.reserve(headwords.size() * 2);
-    QByteArray key;
     for (const Key& headword : headwords) {
         if (stopped())
             return {};
@@ -212,9 +209,7 @@ DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(
         if (line.offset + line.length > text.size())
             throw Exception(QStringLiteral("%1 está dañado: una entrada pasa del final del texto").arg(dataPath));
         vexa::forEachTranslation(QByteArrayView(text.constData() + line.offset, line.length), [&](QByteArrayView term) {
-            key.resize(0);
-            appendFolded(term, key);
-            keys.push_back({ hashOf(key), headword.line });
+            keys.push_back({ foldedHash(term), headword.line });
         });
     }
     std::sort(keys.begin(), keys.end(),
