@@ -152,10 +152,10 @@ int main(int argc, char** argv)
             later.push_back(ms(t));
         }
     }
-    std::printf("later look-ups (%zu, %lld words):        median %7.3f ms  (max %.2f)\n", later.size(),
+    std::printf("later look-ups (%zu of %lld words):       median %7.3f ms  (max %.2f)\n", later.size(),
         qlonglong(kWords.size()), median(later), *std::max_element(later.begin(), later.end()));
 
-    std::printf("\nOpening each resource alone (ms, memory of its indexes):\n");
+    std::printf("\nOpening each resource alone (ms; memory of a dictionary's indexes):\n");
     const QDir dictd(QStringLiteral("/usr/share/dictd"));
     for (const QString& name : dictd.entryList({ QStringLiteral("freedict-*.index") }, QDir::Files, QDir::Name)) {
         const QString base = dictd.filePath(name.chopped(6));
@@ -175,7 +175,6 @@ int main(int argc, char** argv)
             continue;
         QElapsedTimer t;
         t.start();
-        const qint64 before = residentKiB();
         Thesaurus th(mythes.filePath(l.thesaurus + QStringLiteral(".idx")),
             mythes.filePath(l.thesaurus + QStringLiteral(".dat")));
         const double open = ms(t);
@@ -185,8 +184,8 @@ int main(int argc, char** argv)
             th.lookUp(w);
             lookups.push_back(ms(t) * 1000);
         }
-        std::printf("  thesaurus %-12s open %6.1f  look-up %5.1f µs  (%s, %5.1f MiB)\n", qPrintable(l.thesaurus), open,
-            median(lookups), qPrintable(th.encoding()), (residentKiB() - before) / 1024.0);
+        std::printf("  thesaurus %-12s open %6.1f  look-up %6.1f µs  (%s)\n", qPrintable(l.thesaurus), open,
+            median(lookups), qPrintable(th.encoding()));
     }
 
     std::printf("\nWhat each language has on this machine:\n");
@@ -201,8 +200,8 @@ int main(int argc, char** argv)
                     dictionaries << pair;
             }
         }
-        std::printf("  %s %-10s synonyms: %-3s  translations with Spanish: %s\n", qPrintable(l.code),
-            qPrintable(l.name), synonyms ? "yes" : "no",
+        std::printf("  %s %s synonyms: %-3s  translations with Spanish: %s\n", qPrintable(l.code),
+            qPrintable(l.name.leftJustified(10)), synonyms ? "yes" : "no",
             l.code == QLatin1String("es") ? "-"
                                           : (dictionaries.isEmpty() ? "no" : qPrintable(dictionaries.join(u' '))));
     }
