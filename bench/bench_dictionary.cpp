@@ -3,7 +3,8 @@
 // thesaurus and Hunspell dictionary, the FreeDict dictionaries), and the time
 // until the index of the translations of the dictionaries into Spanish, read
 // backwards, is made in the background, measured in fresh processes; the
-// same first look-up when the page has started the opening a second before;
+// same first look-up with the Spanish Hunspell dictionary of the spelling
+// marks already open, and when the page has started the opening a second before;
 // the median look-up after that; the memory everything open adds; what each
 // resource takes to open. Then which of the fourteen languages have synonyms
 // and translations here.
@@ -12,6 +13,8 @@
 #include "DictdDatabase.h"
 #include "Languages.h"
 #include "LocalDictionary.h"
+#include "SpellDictionary.h"
+#include "SpellDictionaryFiles.h"
 #include "Thesaurus.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -70,11 +74,22 @@ qint64 residentKiB()
 
 // One child run: prints "<first look-up ms> <all indexed ms> <rss KiB added>
 // <languages pending> <processor ms of the first look-up>", after waiting
-// `headStartMs` between prepare() and the look-up (0: none).
+// `headStartMs` between prepare() and the look-up (0: none; -1: none, with
+// the Spanish Hunspell dictionary open beforehand, as the spelling marks
+// have it once a Spanish box was typed into).
 int child(int headStartMs)
 {
+    std::unique_ptr<SpellDictionary> spelling;
+    if (headStartMs < 0) {
+        const SpellDictionaryFiles files
+            = vexa::spellDictionaryFilesFor(QStringLiteral("es"), vexa::systemSpellDictionaryDirectory());
+        spelling = std::make_unique<SpellDictionary>(files.aff, files.dic);
+    }
     const qint64 before = residentKiB();
     LocalDictionary dictionary;
+    if (spelling)
+        dictionary.setSpellingSource(
+            [&](const QString& code) { return code == QLatin1String("es") ? spelling.get() : nullptr; });
     QElapsedTimer t;
     if (headStartMs > 0) {
         dictionary.prepare();
@@ -136,6 +151,9 @@ int main(int argc, char** argv)
     std::printf("every index of translations made:          median %7.1f ms after the look-up started\n",
         median(cold.complete));
     std::printf("memory everything open adds:               median %7.1f MiB resident\n", median(cold.addedMiB));
+    const ChildFigures shared = runChildren(9, -1);
+    std::printf("first look-up, Hunspell's Spanish already open: median %7.1f ms, processor %.1f ms, %.1f MiB added\n",
+        median(shared.first), median(shared.cpu), median(shared.addedMiB));
     const ChildFigures warmed = runChildren(9, 1000);
     std::printf("first look-up 1 s after the page showed:   median %7.1f ms, %.0f languages waiting\n",
         median(warmed.first), median(warmed.pending));
