@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -29,12 +30,13 @@ class QUrl;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class ApertiumTranslator;
 class ClickLabel;
 class DictLookupJob;
 class EditActions;
 class FileNameEdit;
 class LocalDictionary;
+class RouteMarks;
+class JobProgress;
 class SpellCheck;
 class TKeysOnForm;
 class TPFocusHelper;
@@ -51,6 +53,9 @@ class TfSYS_HID final : public QMainWindow {
 public:
     explicit TfSYS_HID(QWidget* parent = nullptr);
     ~TfSYS_HID() override;
+
+    // How the handlers wait for their jobs, with "Cancelar".
+    JobProgress* jobProgress() const { return m_jobProgress.get(); }
 
     // One translation request; throws on any failure.
     QString GoogleTranslate(
@@ -129,8 +134,10 @@ public:
 
     // Translation page.
     QWidget* tsGTranslator = nullptr;
+    QLabel* lIdiomaO = nullptr; // caption of icbIdiomaO
     QComboBox* icbIdiomaO = nullptr;
     QPlainTextEdit* mmoOrigen = nullptr;
+    QLabel* lIdiomaD = nullptr; // caption of icbIdiomaD
     QComboBox* icbIdiomaD = nullptr;
     QPushButton* btnTranslateD = nullptr;
     QPushButton* btnTranslateO = nullptr;
@@ -223,9 +230,11 @@ private:
     void createSpellCheck();
 
     void translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList);
-    Engine translationEngine(const QString& source, const QString& target);
-    QString translateWithApertium(Engine engine, const QString& source, const QString& target, const QString& text);
-    ApertiumTranslator& apertium();
+    QString translateWith(Translator& translator, const QString& source, const QString& target, const QString& text);
+    EngineChoice& engines();
+    // Our code of the language a translation on this machine goes through:
+    // empty when direct, nothing when there is no translator.
+    std::optional<QString> localPivot(const QString& from, const QString& to);
     void closeIfDeferred();
 
     DictionarySetting dictionarySetting() const;
@@ -236,20 +245,24 @@ private:
     void showAnswer(bool keepScrolling);
 
     vexa::Anchors* m_anchors = nullptr;
+    std::unique_ptr<JobProgress> m_jobProgress; // waits for the jobs of the handlers
     EditActions* m_editActions = nullptr;
+    RouteMarks* m_routeMarks = nullptr; // made when the translation page is first shown
     SpellCheck* m_spellCheck = nullptr;
 
     RequestLimits m_translationLimits;
-    std::unique_ptr<ApertiumTranslator> m_apertium; // made on first use
+    std::unique_ptr<EngineChoice> m_engines; // made on first use
     bool m_translating = false; // a request is waiting for its reply
     bool m_closeDeferred = false;
     // Embedded browsers, made on first use so that starting the program does
     // not load the browser engine.
     EmbeddedBrowsers* browsers();
     void ensureRaeBrowser();
+    void showStilusUnavailable();
     std::unique_ptr<EmbeddedBrowsers> m_browsers;
     QString m_webFailure; // why there are no browsers, when there are none
     QLabel* m_raeUnavailable = nullptr;
+    QLabel* m_stilusUnavailable = nullptr;
     bool m_stilusSending = false;
     // The dictionary page's answer: this machine's part, and a DICT server's
     // when one is set.

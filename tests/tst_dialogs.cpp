@@ -13,7 +13,10 @@ private slots:
     void fullStop();
     void guardShowsErrorAndGoesOn();
     void guardCatchesForeignErrors();
+    void guardIsQuietAboutACancel();
     void plainMessageIsNotAnError();
+    void sentenceMiddle_data();
+    void sentenceMiddle();
 
 private:
     MessageRecorder m_messages;
@@ -77,6 +80,36 @@ void tst_Dialogs::guardCatchesForeignErrors()
     QCOMPARE(m_messages.boxes().size(), 2);
     QCOMPARE(m_messages.boxes().at(0).text, QStringLiteral("caído."));
     QCOMPARE(m_messages.boxes().at(1).kind, vexa::MessageKind::Error);
+}
+
+void tst_Dialogs::guardIsQuietAboutACancel()
+{
+    bool after = false;
+    vexa::guarded([] { throw ECancelled(); });
+    vexa::guarded([&] { after = true; });
+    QVERIFY(after);
+    QVERIFY(m_messages.isEmpty());
+}
+
+// clang-format off
+void tst_Dialogs::sentenceMiddle_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("middle");
+    QTest::newRow("a sentence") << QStringLiteral("No se encuentra el servidor x") << QStringLiteral("no se encuentra el servidor x");
+    QTest::newRow("accented first word") << QStringLiteral("Él tardó") << QStringLiteral("él tardó");
+    QTest::newRow("status line") << QStringLiteral("HTTP/1.1 404 Not Found") << QStringLiteral("HTTP/1.1 404 Not Found");
+    QTest::newRow("host first") << QStringLiteral("127.0.0.1 no respondió") << QStringLiteral("127.0.0.1 no respondió");
+    QTest::newRow("one letter") << QStringLiteral("X") << QStringLiteral("X");
+    QTest::newRow("empty") << QString() << QString();
+}
+// clang-format on
+
+void tst_Dialogs::sentenceMiddle()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, middle);
+    QCOMPARE(vexa::sentenceMiddle(message), middle);
 }
 
 void tst_Dialogs::plainMessageIsNotAnError()

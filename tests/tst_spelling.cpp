@@ -1,3 +1,4 @@
+#include "Languages.h"
 #include "MessageRecorder.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -52,6 +54,17 @@ QStringList actionTexts(const QMenu* menu)
 // The menu of an unmarked word: "Sinónimos" on top of the box's own entries.
 QStringList withSynonyms(const QStringList& own) { return QStringList { u"&Sinónimos"_qs, QStringLiteral("|") } + own; }
 
+// One notch of a mouse wheel turned towards the user over a list.
+void wheelDown(QComboBox* list)
+{
+    const QPointF at = QRectF(list->rect()).center();
+    QWheelEvent event(
+        at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &event);
+}
+
+QString codeAt(const QComboBox* list, int index) { return vexa::languageCode(list->itemText(index)); }
+
 QAction* actionNamed(const QMenu* menu, const QString& text)
 {
     for (QAction* a : menu->actions()) {
@@ -84,6 +97,9 @@ private slots:
     void menuItemTurnsEveryMarkOff();
     void marksLeaveTextUndoAndActionsAlone();
     void missingDictionaryLeavesNoMarks();
+    void wheelReadsOnlyWhereTheListRests();
+    void dictionariesNoBoxUsesAreFreed();
+    void noSuggestionsForAWordOutsideTheCharset();
 
 private:
     SpellCheck* spellCheck() const { return m_window->findChild<SpellCheck*>(); }
@@ -98,6 +114,8 @@ void tst_Spelling::init()
 {
     m_messages.clear();
     m_window = new TfSYS_HID;
+    // Text in the source box, as a person would have typed it.
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Typing needs the focus, which a bare X server gives only when asked.
@@ -382,7 +400,7 @@ void tst_Spelling::marksLeaveTextUndoAndActionsAlone()
     m_window->RevisarOrtografia1->trigger();
     m_window->RevisarOrtografia1->trigger();
     m_window->icbIdiomaO->setCurrentIndex(1);
-    QTRY_VERIFY_WITH_TIMEOUT(markedWords(box).contains(QStringLiteral("por")), kDictionaryWait);
+    QTRY_VERIFY_WITH_TIMEOUT(markedWords(box).contains(QStringLiteral("Hola")), kDictionaryWait);
     unchanged();
 
     // A box filled by the program is not modified by its marks either.
@@ -413,6 +431,79 @@ void tst_Spelling::missingDictionaryLeavesNoMarks()
     const std::unique_ptr<QMenu> own(box.createStandardContextMenu());
     const std::unique_ptr<QMenu> menu(spelling.contextMenu(&box)->createMenu(1));
     QCOMPARE(actionTexts(menu.get()), actionTexts(own.get()));
+}
+
+void tst_Spelling::wheelReadsOnlyWhereTheListRests()
+{
+    QVERIFY(openTranslationPage());
+    SpellDictionaries* dictionaries = spellCheck()->dictionaries();
+    QComboBox* list = m_window->icbIdiomaO;
+    m_window->mmoOrigen->setPlainText(QStringLiteral("xqzwv"));
+    QCOMPARE(list->currentIndex(), 0);
+    // A quick turn of the wheel: one step after the other, from the first
+    // entry to the last.
+    const int last = list->count() - 1;
+    for (int step = 0; step < last; ++step)
+        wheelDown(list);
+    QCOMPARE(list->currentIndex(), last);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        dictionaries->status(codeAt(list, last)), SpellDictionaries::Status::Ready, kDictionaryWait);
+    QTRY_COMPARE(markedWords(m_window->mmoOrigen), QStringList { "xqzwv" });
+    for (int passed = 1; passed < last; ++passed)
+        QCOMPARE(dictionaries->status(codeAt(list, passed)), SpellDictionaries::Status::NotRequested);
+    // Spanish, read before, is kept.
+    QCOMPARE(dictionaries->status(codeAt(list, 0)), SpellDictionaries::Status::Ready);
+}
+
+void tst_Spelling::dictionariesNoBoxUsesAreFreed()
+{
+    SpellDictionaries* dictionaries = spellCheck()->dictionaries();
+    QComboBox* list = m_window->icbIdiomaO;
+    // The checker's box keeps Spanish in use, the result box English.
+    m_window->mStilus->setPlainText(QStringLiteral("cancion"));
+    m_window->mmoDestino->setPlainText(QStringLiteral("colur"));
+    m_window->mmoOrigen->setPlainText(QStringLiteral("cancion"));
+    QVERIFY(openTranslationPage());
+    const QString english = codeAt(m_window->icbIdiomaD, m_window->icbIdiomaD->currentIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(markedWords(m_window->mmoDestino), QStringList { "colur" }, kDictionaryWait);
+
+    // The source list comes to rest on one language after another, each
+    // read before the next.
+    QStringList passed;
+    for (int index = 0; index < list->count() && passed.size() < SpellDictionaries::kKeptUnused + 3; ++index) {
+        const QString code = codeAt(list, index);
+        if (code == english || code == QLatin1String("es"))
+            continue;
+        list->setCurrentIndex(index);
+        QTRY_COMPARE_WITH_TIMEOUT(dictionaries->status(code), SpellDictionaries::Status::Ready, kDictionaryWait);
+        passed << code;
+    }
+    const QString resting = passed.takeLast();
+    const qsizetype freed = passed.size() - SpellDictionaries::kKeptUnused;
+    for (qsizetype i = 0; i < passed.size(); ++i) {
+        const bool kept = i >= freed;
+        QCOMPARE(dictionaries->dictionary(passed.at(i)) != nullptr, kept);
+        QCOMPARE(dictionaries->status(passed.at(i)),
+            kept ? SpellDictionaries::Status::Ready : SpellDictionaries::Status::NotRequested);
+    }
+    for (const QString& used : { QStringLiteral("es"), english, resting })
+        QVERIFY2(dictionaries->dictionary(used), qPrintable(used));
+    QCOMPARE(markedWords(m_window->mStilus), QStringList { "cancion" });
+    QCOMPARE(markedWords(m_window->mmoDestino), QStringList { "colur" });
+}
+
+void tst_Spelling::noSuggestionsForAWordOutsideTheCharset()
+{
+    QVERIFY(openTranslationPage());
+    QPlainTextEdit* box = m_window->mmoOrigen;
+    // Norwegian's dictionary is written in ISO-8859-1, which has no "ł".
+    m_window->icbIdiomaO->setCurrentIndex(10);
+    QCOMPARE(codeAt(m_window->icbIdiomaO, 10), QStringLiteral("no"));
+    box->setPlainText(u"huł hus"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(markedWords(box), QStringList { u"huł"_qs }, kDictionaryWait);
+    const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(box)->createMenu(positionIn(box, u"huł"_qs)));
+    const QStringList texts = actionTexts(menu.get());
+    QCOMPARE(texts.mid(0, 3), (QStringList { "(Sin sugerencias)", "&Ignorar", "|" }));
 }
 
 QTEST_MAIN(tst_Spelling)

@@ -2,6 +2,7 @@
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Dialogs.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
 #include "vexa_main.h"
@@ -27,7 +28,7 @@ namespace {
 enum Direction { Down, Up };
 
 // List positions of the language entries.
-enum Language { es = 0, en = 1, de = 3, ca = 6 };
+enum Language { es = 0, en = 1, de = 3, pt = 4, it = 5, ca = 6 };
 
 LoopbackHttpServer::Reply webReply(const QByteArray& translation)
 {
@@ -41,7 +42,9 @@ LoopbackHttpServer::Reply webReply(const QByteArray& translation)
 QString local(const QString& from, const QString& to, const QString& text)
 {
     ApertiumTranslator translator;
-    QString out = translator.translate(translator.route(from, to), text, RequestLimits());
+    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    vexa::runJob(*job);
+    QString out = job->result();
     return out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
@@ -65,6 +68,10 @@ private Q_SLOTS:
     void closeDuringLocalTranslation();
     void apertiumServer();
     void apertiumServerWithoutAddress();
+    void routeMarks();
+    void pivotNamedInStatus();
+    void automaticSaysBothFailures_data();
+    void automaticSaysBothFailures();
 
 private:
     void press(Direction direction);
@@ -87,6 +94,7 @@ void tst_TranslationEngines::init()
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 }
 
 void tst_TranslationEngines::cleanup()
@@ -117,8 +125,7 @@ void tst_TranslationEngines::settingsGroup()
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     QCOMPARE(w.GroupBox4->title(), QString::fromUtf8("Motor de traducción"));
-    const QStringList entries = { QString::fromUtf8(
-                                      "Automático: en este equipo si hay traductor, si no, el servicio web"),
+    const QStringList entries = { QString::fromUtf8("Automático: este equipo o el servicio web"),
         QString::fromUtf8("Sólo en este equipo (Apertium)"),
         QString::fromUtf8("Sólo el servicio web (Google Translator)"), QStringLiteral("Servidor Apertium (APy)") };
     QCOMPARE(w.cbMotor->count(), entries.size());
@@ -354,6 +361,87 @@ void tst_TranslationEngines::apertiumServerWithoutAddress()
     QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes"));
     QCOMPARE(w.lStatus->text(), QStringLiteral("estado"));
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void tst_TranslationEngines::routeMarks()
+{
+    // Each list marks what the other list's language reaches on this machine.
+    TfSYS_HID& w = *m_window;
+    const auto tip = [](QComboBox* list, int index) { return list->itemData(index, Qt::ToolTipRole).toString(); };
+    const auto marked = [](QComboBox* list, int index) {
+        // The check sits right of the flag, on an otherwise clear ground.
+        const QImage image = list->itemIcon(index).pixmap(list->iconSize()).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 17; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QString fromSpanish = QStringLiteral("Se traduce en este equipo desde el español");
+    QCOMPARE(tip(w.icbIdiomaD, ca), fromSpanish);
+    QVERIFY(marked(w.icbIdiomaD, ca));
+    QCOMPARE(tip(w.icbIdiomaD, de), QStringLiteral("Sin traductor en este equipo desde el español"));
+    QVERIFY(!marked(w.icbIdiomaD, de));
+    QCOMPARE(w.icbIdiomaD->itemData(ca, Qt::AccessibleDescriptionRole).toString(), fromSpanish);
+    QCOMPARE(w.icbIdiomaD->itemText(ca), QStringLiteral("ca: Catalán"));
+    // English reaches Catalan directly, for the way up.
+    QCOMPARE(tip(w.icbIdiomaO, ca), QStringLiteral("Se traduce en este equipo desde el inglés"));
+
+    w.icbIdiomaO->setCurrentIndex(pt);
+    QCOMPARE(
+        tip(w.icbIdiomaD, it), QStringLiteral("Se traduce en este equipo desde el portugués, a través del español"));
+    QVERIFY(marked(w.icbIdiomaD, it));
+
+    // Without Apertium nothing is marked.
+    w.setApertiumModesDirectory(modeFolder(QByteArray()));
+    QVERIFY(!marked(w.icbIdiomaD, it));
+    QCOMPARE(tip(w.icbIdiomaD, es), QStringLiteral("Sin traductor en este equipo desde el portugués"));
+}
+
+void tst_TranslationEngines::pivotNamedInStatus()
+{
+    TfSYS_HID& w = *m_window;
+    w.icbIdiomaO->setCurrentIndex(pt);
+    w.icbIdiomaD->setCurrentIndex(it);
+    w.mmoOrigen->setPlainText(QStringLiteral("Olá"));
+    press(Down);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.texts().join(QLatin1Char('\n'))));
+    QVERIFY(!w.mmoDestino->toPlainText().isEmpty());
+    QCOMPARE(w.lStatus->text(), QStringLiteral("Traducido en este equipo (a través del español)"));
+
+    // A direct translation leaves the status empty again.
+    w.icbIdiomaD->setCurrentIndex(es);
+    press(Down);
+    QCOMPARE(w.lStatus->text(), QString());
+}
+
+void tst_TranslationEngines::automaticSaysBothFailures_data()
+{
+    QTest::addColumn<bool>("apertium");
+    QTest::newRow("no pair") << true;
+    QTest::newRow("no Apertium") << false;
+}
+
+void tst_TranslationEngines::automaticSaysBothFailures()
+{
+    QFETCH(bool, apertium);
+    TfSYS_HID& w = *m_window;
+    if (!apertium)
+        w.setApertiumModesDirectory(modeFolder(QByteArray()));
+    w.eURLGTranslate->setText(QStringLiteral("http://127.0.0.1:%1/translate_t").arg(LoopbackHttpServer::unusedPort()));
+    w.icbIdiomaD->setCurrentIndex(apertium ? de : en);
+    w.mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    w.mmoDestino->setPlainText(QStringLiteral("antes"));
+    press(Down);
+    const QString why = apertium ? QStringLiteral("En este equipo no hay traductor de Español a Alemán")
+                                 : QStringLiteral("Apertium no está instalado en este equipo");
+    QCOMPARE(m_messages.texts(),
+        QStringList {
+            QStringLiteral("error: %1, y el servicio web falló: conexión rechazada por 127.0.0.1.").arg(why) });
+    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes"));
+    QCOMPARE(w.lStatus->text(), QString());
 }
 
 QTEST_MAIN(tst_TranslationEngines)

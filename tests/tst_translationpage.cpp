@@ -66,7 +66,7 @@ private Q_SLOTS:
     void request();
     void cookieKept_data();
     void cookieKept();
-    void startingTextSent();
+    void startingBoxAsksForText();
     void failure_data();
     void failure();
     void charset_data();
@@ -102,6 +102,8 @@ void tst_TranslationPage::init()
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // What a person would have typed before pressing.
+    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 }
 
 void tst_TranslationPage::cleanup()
@@ -199,12 +201,17 @@ void tst_TranslationPage::cookieKept()
     QCOMPARE(m_server->requests().at(1).header("Cookie"), QByteArray("PREF=ID=42"));
 }
 
-void tst_TranslationPage::startingTextSent()
+void tst_TranslationPage::startingBoxAsksForText()
 {
+    // The source box starts empty: a press straight away sends nothing.
+    m_window = std::make_unique<TfSYS_HID>();
+    m_window->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
+    m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     press(Down);
-    QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(
-        m_server->requests().first().body, QByteArray("sl=es&tl=en&ie=UTF-8&text=NO%20FUNCIONA%20%28por%20ahora%29"));
+    QCOMPARE(m_messages.texts(), QStringList { QStringLiteral("Nada que traducir!!") });
+    QVERIFY(m_server->requests().isEmpty());
 }
 
 // clang-format off
@@ -238,8 +245,11 @@ void tst_TranslationPage::failure_data()
     Reply notGzip = htmlReply("Hello");
     notGzip.headers.append({ QByteArray("Content-Encoding"), QByteArray("gzip") });
 
-    QTest::newRow("redirect") << "server" << statusReply("HTTP/1.1 302 Found", { { "Location", "/elsewhere" } })
-                              << RequestLimits() << "HTTP/1.1 302 Found.";
+    QTest::newRow("redirect") << "server"
+                              << statusReply("HTTP/1.1 302 Found", { { "Location", "https://translate.google.es/m" } })
+                              << RequestLimits()
+                              << QString::fromUtf8("127.0.0.1 responde con una redirección a https://translate.google.es/m; "
+                                                   "cambie la URL en la página Configurar.");
     QTest::newRow("not found") << "server" << statusReply("HTTP/1.1 404 Not Found") << RequestLimits()
                                << "HTTP/1.1 404 Not Found.";
     QTest::newRow("server error") << "server" << statusReply("HTTP/1.1 500 Internal Server Error") << RequestLimits()
@@ -289,7 +299,8 @@ void tst_TranslationPage::failure()
     QCOMPARE(m_messages.boxes().first().kind, vexa::MessageKind::Error);
     QCOMPARE(m_messages.boxes().first().text, message);
     QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("antes\ndel error"));
-    QCOMPARE(m_window->lStatus->text(), QStringLiteral("Traduciendo..."));
+    // Nothing runs any more: a status that said so would mislead.
+    QCOMPARE(m_window->lStatus->text(), QString());
     // Nothing of the request stays open, also when the server was not done.
     QTRY_COMPARE(m_server->openConnections(), 0);
 
@@ -473,8 +484,9 @@ void tst_TranslationPage::closeDuringRequest_data()
 {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("messages");
+    // The close cancels the request before its answer is read: no error box.
     QTest::newRow("success") << htmlReply("Hello") << 0;
-    QTest::newRow("failure") << statusReply("HTTP/1.1 500 Internal Server Error") << 1;
+    QTest::newRow("failure") << statusReply("HTTP/1.1 500 Internal Server Error") << 0;
 }
 // clang-format on
 
