@@ -1212,8 +1212,12 @@ void TfSYS_HID::btRaeClick(QObject*)
     }
     if (setting == DictionarySetting::LocalOnly || eURLRAE->text().isEmpty())
         return;
-    // Beside the local answer, a missing browser engine is said where its page would be.
     ensureRaeBrowser();
+    // The local answer is on screen already when this says why there is no page.
+    if (!wbRae && !m_webFailure.isEmpty()) {
+        vexa::showMessage(m_webFailure);
+        return;
+    }
     if (wbRae)
         wbRae->navigate(eURLRAE->text() + UrlEncodeText(eRae->text(), true));
 }
