@@ -1,43 +1,10 @@
 #include "ProcessChainJob.h"
 
 #include "Exception.h"
+#include "ProgramFailure.h"
 
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <csignal>
-#include <cstring>
-
-namespace {
-
-// Enough of a stage's error output for its first line.
-constexpr qsizetype kErrorKept = 4096;
-
-bool exists(const QString& program)
-{
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo info(program);
-        return info.isFile() && info.isExecutable();
-    }
-    return !program.isEmpty() && !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-QString firstLine(const QByteArray& output)
-{
-    const QString text = QString::fromUtf8(output).trimmed();
-    return text.left(text.indexOf(QLatin1Char('\n'))).trimmed();
-}
-
-// "9 (SIGKILL)"
-QString signalText(int signal)
-{
-    const char* abbreviation = sigabbrev_np(signal);
-    if (!abbreviation)
-        return QString::number(signal);
-    return QStringLiteral("%1 (SIG%2)").arg(signal).arg(QLatin1String(abbreviation));
-}
-
-} // namespace
 
 // One process of the chain. Whatever way the job goes, the process is ended
 // and reaped at once; the object goes once its signal has returned, since
@@ -61,23 +28,7 @@ struct ProcessChainJob::Stage {
         process->deleteLater();
     }
 
-    QString name() const { return QFileInfo(program).fileName(); }
-
-    QString failure()
-    {
-        errorOutput += process->readAllStandardError().left(kErrorKept - errorOutput.size());
-        const QString line = firstLine(errorOutput);
-        QString text;
-        if (process->exitStatus() == QProcess::CrashExit)
-            text = QStringLiteral("%1 terminó por la señal %2").arg(name(), signalText(process->exitCode()));
-        else if (line.isEmpty())
-            return QStringLiteral("%1 falló con el código de salida %2").arg(name()).arg(process->exitCode());
-        else
-            return QStringLiteral("%1 falló: %2").arg(name(), line);
-        if (!line.isEmpty())
-            text += QStringLiteral(": ") + line;
-        return text;
-    }
+    QString failure() const { return vexa::programFailure(*process, program, errorOutput); }
 };
 
 ProcessChainJob::ProcessChainJob(
@@ -107,7 +58,7 @@ void ProcessChainJob::run()
     // Every program is looked up before any starts: a missing one is the
     // usual fault of a broken installation, and nothing need be undone.
     for (const ProcessStage& stage : std::as_const(m_stages)) {
-        if (!exists(stage.value(0)))
+        if (!vexa::programExists(stage.value(0)))
             throw Exception(QStringLiteral("No se encuentra el programa %1").arg(stage.value(0)));
     }
 
@@ -121,14 +72,13 @@ void ProcessChainJob::run()
         Stage* raw = s.get();
         QProcess* p = s->process;
         connect(p, &QProcess::readyReadStandardError, this, [this, raw, p] {
-            raw->errorOutput += p->readAllStandardError().left(kErrorKept - raw->errorOutput.size());
+            raw->errorOutput += p->readAllStandardError().left(vexa::kErrorOutputKept - raw->errorOutput.size());
             madeProgress();
         });
         connect(p, &QProcess::finished, this, [this, raw] { stageOver(*raw); });
         connect(p, &QProcess::errorOccurred, this, [this, raw](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
-                fail(Exception(
-                    QStringLiteral("No se pudo ejecutar %1: %2").arg(raw->name(), raw->process->errorString())));
+                fail(Exception(vexa::programNotStarted(raw->program, *raw->process)));
         });
         m_running.push_back(std::move(s));
     }

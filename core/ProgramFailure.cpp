@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <cstring>
 
 namespace {
@@ -34,4 +35,18 @@ QString vexa::programFailure(QProcess& process, const QString& program, QByteArr
     if (line.isEmpty())
         return QStringLiteral("%1 falló con el código de salida %2").arg(name).arg(process.exitCode());
     return QStringLiteral("%1 falló: %2").arg(name, line);
+}
+
+bool vexa::programExists(const QString& program)
+{
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !program.isEmpty() && !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+QString vexa::programNotStarted(const QString& program, const QProcess& process)
+{
+    return QStringLiteral("No se pudo ejecutar %1: %2").arg(QFileInfo(program).fileName(), process.errorString());
 }

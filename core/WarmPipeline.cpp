@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <csignal>
 
 struct WarmPipeline::Process {
@@ -25,20 +24,6 @@ struct WarmPipeline::Part {
 };
 
 namespace {
-
-bool exists(const QString& program)
-{
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo info(program);
-        return info.isFile() && info.isExecutable();
-    }
-    return !program.isEmpty() && !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-QString failedToStart(const QString& program, const QProcess& process)
-{
-    return QStringLiteral("No se pudo ejecutar %1: %2").arg(QFileInfo(program).fileName(), process.errorString());
-}
 
 // Ends and reaps a process; the object goes later, as it may be in one of
 // its own signals.
@@ -69,7 +54,7 @@ void WarmPipeline::start()
         return;
     for (const ChainPart& part : std::as_const(m_plan)) {
         for (const ProcessStage& stage : part.stages) {
-            if (!exists(stage.value(0)))
+            if (!vexa::programExists(stage.value(0)))
                 throw Exception(QStringLiteral("No se encuentra el programa %1").arg(stage.value(0)));
         }
     }
@@ -115,7 +100,7 @@ void WarmPipeline::startPart(Part& part)
         connect(p->process, &QProcess::finished, this, [this, owner, raw] { processOver(*owner, *raw); });
         connect(p->process, &QProcess::errorOccurred, this, [this, raw](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
-                failWith(failedToStart(raw->program, *raw->process));
+                failWith(vexa::programNotStarted(raw->program, *raw->process));
         });
         part.processes.push_back(std::move(p));
     }

@@ -291,7 +291,8 @@ void tst_KeysOnForm::mainWindowAltArrows_data()
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     QTest::newRow("next") << 1 << "mmoOrigen" << Qt::Key_Right << alt << false << "icbIdiomaD";
     QTest::newRow("previous") << 1 << "icbIdiomaD" << Qt::Key_Left << alt << false << "mmoOrigen";
-    QTest::newRow("from a language list") << 1 << "icbIdiomaO" << Qt::Key_Right << alt << false << "mmoOrigen";
+    QTest::newRow("from a language list") << 1 << "icbIdiomaO" << Qt::Key_Right << alt << false << "ckbAlEscribir";
+    QTest::newRow("from a check box") << 1 << "ckbAlEscribir" << Qt::Key_Right << alt << false << "mmoOrigen";
     QTest::newRow("tab bar to the page") << 1 << "pcTools" << Qt::Key_Right << alt << false << "icbIdiomaO";
     QTest::newRow("last wraps to the tab bar") << 1 << "mmoDestino" << Qt::Key_Right << alt << false << "pcTools";
     QTest::newRow("tab bar wraps to the last") << 1 << "pcTools" << Qt::Key_Left << alt << false << "mmoDestino";
