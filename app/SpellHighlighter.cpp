@@ -8,6 +8,13 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <chrono>
+
+namespace {
+// How long a new language must stay before its dictionary is read: longer
+// than the steps of a turning wheel or a held arrow key.
+constexpr std::chrono::milliseconds kSettleTime { 300 };
+}
 
 SpellHighlighter::SpellHighlighter(QPlainTextEdit* box, SpellDictionaries* dictionaries, const IgnoredWords* ignored)
     : QSyntaxHighlighter(box->document())
@@ -23,13 +30,26 @@ SpellHighlighter::SpellHighlighter(QPlainTextEdit* box, SpellDictionaries* dicti
             rehighlight();
     });
     connect(ignored, &IgnoredWords::added, this, &SpellHighlighter::rehighlightWord);
+    m_settling.setSingleShot(true);
+    m_settling.setInterval(kSettleTime);
+    connect(&m_settling, &QTimer::timeout, this, [this] {
+        if (m_active && m_box->isVisible() && !document()->isEmpty())
+            requestDictionary();
+    });
 }
+
+SpellHighlighter::~SpellHighlighter() { releaseDictionary(); }
 
 void SpellHighlighter::setLanguage(const QString& code)
 {
     if (code == m_language)
         return;
+    // A list turned by the wheel or a held arrow key passes many languages:
+    // only the one it stops at is read.
+    if (!m_language.isEmpty())
+        m_settling.start();
     m_language = code;
+    releaseDictionary();
     rehighlight();
 }
 
@@ -38,12 +58,14 @@ void SpellHighlighter::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
+    if (!active)
+        releaseDictionary();
     rehighlight();
 }
 
 SpellDictionary* SpellHighlighter::dictionary() const
 {
-    return m_active ? m_dictionaries->dictionary(m_language) : nullptr;
+    return m_active && m_dictionaries ? m_dictionaries->dictionary(m_language) : nullptr;
 }
 
 bool SpellHighlighter::isMarked(const QString& word) const
@@ -74,7 +96,7 @@ void SpellHighlighter::highlightBlock(const QString& text)
 {
     if (!m_active || text.isEmpty())
         return;
-    SpellDictionary* d = m_dictionaries->dictionary(m_language);
+    SpellDictionary* d = dictionary();
     if (!d) {
         // Typing or pasting into the box on screen is a need; text set in a
         // box nobody sees yet waits until it is shown.
@@ -82,6 +104,8 @@ void SpellHighlighter::highlightBlock(const QString& text)
             requestDictionary();
         return;
     }
+    // Marks made with a dictionary keep it from being freed.
+    holdDictionary();
     for (const SpellWord& w : vexa::spellWords(text)) {
         const QString word = text.mid(w.start, w.length);
         if (!d->isCorrect(word) && !m_ignored->contains(word))
@@ -98,8 +122,28 @@ bool SpellHighlighter::eventFilter(QObject* watched, QEvent* event)
 
 void SpellHighlighter::requestDictionary()
 {
-    if (!m_language.isEmpty())
-        m_dictionaries->request(m_language);
+    if (!m_settling.isActive())
+        holdDictionary();
+}
+
+void SpellHighlighter::holdDictionary()
+{
+    if (m_held == m_language || !m_dictionaries)
+        return;
+    releaseDictionary();
+    if (m_language.isEmpty())
+        return;
+    m_dictionaries->acquire(m_language);
+    m_held = m_language;
+}
+
+void SpellHighlighter::releaseDictionary()
+{
+    if (m_held.isEmpty())
+        return;
+    if (m_dictionaries)
+        m_dictionaries->release(m_held);
+    m_held.clear();
 }
 
 void SpellHighlighter::rehighlightWord(const QString& word)

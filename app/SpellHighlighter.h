@@ -2,8 +2,10 @@
 
 #include "SpellWords.h"
 
+#include <QPointer>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <optional>
 
 class IgnoredWords;
@@ -14,11 +16,13 @@ class SpellDictionary;
 // Underlines in red the words of a text box that its language's dictionary
 // does not know. Marks are layout formats only: the text, its undo steps and
 // its modified flag never change. The dictionary is asked for once the box
-// is shown with text or typed into, and the box is marked when it is ready.
+// is shown with text or typed into, and the box is marked when it is ready;
+// after a change of language, only once the language has stayed a moment.
 class SpellHighlighter final : public QSyntaxHighlighter {
     Q_OBJECT
 public:
     SpellHighlighter(QPlainTextEdit* box, SpellDictionaries* dictionaries, const IgnoredWords* ignored);
+    ~SpellHighlighter() override;
 
     // A code of our language lists ("es").
     void setLanguage(const QString& code);
@@ -39,12 +43,18 @@ protected:
 
 private:
     void requestDictionary();
+    // Tells the dictionaries which language this box uses, and that it uses
+    // none any more.
+    void holdDictionary();
+    void releaseDictionary();
     void rehighlightWord(const QString& word);
 
     QPlainTextEdit* m_box;
-    SpellDictionaries* m_dictionaries;
+    QPointer<SpellDictionaries> m_dictionaries;
     const IgnoredWords* m_ignored;
     QString m_language;
+    QString m_held; // the language acquired from m_dictionaries, if any
     bool m_active = true;
     QTextCharFormat m_format;
+    QTimer m_settling;
 };

@@ -4,21 +4,32 @@
 // medians of interleaved runs; then pasting a 1 MB text. Then the time each
 // language's dictionary takes to read (in the worker thread) and to suggest
 // for a misspelled word (on the window's thread, when the context menu opens).
+// First of all, what a language list turned by the mouse wheel costs: the
+// resident memory before and after 13 wheel steps over the list, quick ones
+// and ones slow enough for each language to be read, and how long dropping
+// the dictionaries takes right after quick steps (as at exit).
 // Run: QT_QPA_PLATFORM=offscreen bench_spelling
 
 #include "IgnoredWords.h"
+#include "Languages.h"
+#include "SpellCheck.h"
 #include "SpellDictionaries.h"
 #include "SpellDictionary.h"
 #include "SpellHighlighter.h"
 #include "WaitFor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QThreadPool>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -162,11 +173,93 @@ void measurePaste(SpellDictionaries& dictionaries, const IgnoredWords& ignored)
     std::fflush(stdout);
 }
 
+// Resident memory of this process in MiB, from /proc/self/status.
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
+// One notch of a mouse wheel turned towards the user over a list.
+void wheelDown(QComboBox& list)
+{
+    const QPointF at = QRectF(list.rect()).center();
+    QWheelEvent event(
+        at, list.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&list, &event);
+}
+
+bool settled(const SpellDictionaries& dictionaries)
+{
+    const QStringList entries = vexa::languageEntries();
+    return std::none_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
+        return dictionaries.status(vexa::languageCode(entry)) == SpellDictionaries::Status::Loading;
+    });
+}
+
+// A text box in Spanish with its language list, 13 wheel steps from the
+// first entry to the last, one every stepMs (40 ms: a quick turn of the
+// wheel). Either everything is left to settle and memory is read, or the
+// spelling object goes away right after the last step, as at exit.
+void measureWheel(int stepMs, bool leaveAtOnce)
+{
+    QWidget window;
+    auto* list = new QComboBox(&window);
+    list->addItems(vexa::languageEntries());
+    auto* box = new QPlainTextEdit(&window);
+    box->setGeometry(0, 30, 400, 200);
+    box->setPlainText(QStringLiteral("La canción del verano"));
+    auto spelling = std::make_unique<SpellCheck>(nullptr);
+    spelling->attach(box, list);
+    SpellDictionaries* dictionaries = spelling->dictionaries();
+    window.show();
+    waitFor([&] { return dictionaries->dictionary(QStringLiteral("es")) != nullptr; }, 120000);
+    const double before = residentMiB();
+    for (int step = 0; step < 13; ++step) {
+        wheelDown(*list);
+        QTest::qWait(stepMs);
+    }
+    if (leaveAtOnce) {
+        QElapsedTimer t;
+        t.start();
+        spelling.reset();
+        std::printf("leaving right after 13 steps, one every %d ms: %.1f ms\n", stepMs, t.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+        // A load still running finishes on its own; the figures after this
+        // must not include it.
+        QThreadPool::globalInstance()->waitForDone();
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    const QString resting = vexa::languageCode(list->currentText());
+    waitFor([&] { return dictionaries->dictionary(resting) && settled(*dictionaries); }, 120000);
+    const double settleMs = t.nsecsElapsed() / 1e6;
+    int loaded = 0;
+    for (const QString& entry : vexa::languageEntries())
+        loaded += dictionaries->dictionary(vexa::languageCode(entry)) ? 1 : 0;
+    std::printf("13 wheel steps, one every %d ms, resident %.1f MiB -> %.1f MiB, %d dictionaries in memory, settled "
+                "%.0f ms after the last step\n",
+        stepMs, before, residentMiB(), loaded, settleMs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    measureWheel(40, false);
+    measureWheel(600, false);
+    measureWheel(40, true);
+    std::printf("\n");
+
     SpellDictionaries dictionaries;
     IgnoredWords ignored;
 
@@ -202,7 +295,7 @@ int main(int argc, char* argv[])
     SpellDictionaries fresh;
     for (const auto& l : languages) {
         const QString code = QLatin1String(l.code);
-        fresh.request(code);
+        fresh.acquire(code);
         if (!waitFor([&] { return fresh.status(code) != SpellDictionaries::Status::Loading; }, 120000)) {
             std::printf("%-5s %10s\n", l.code, "timeout");
             continue;

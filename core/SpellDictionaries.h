@@ -5,27 +5,36 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
+#include <QStringList>
 #include <memory>
 
 class SpellDictionary;
 
-// The spelling dictionaries of one program run, one per language, each read
-// in a worker thread the first time a language is asked for and handed to
-// this object's thread when ready. A dictionary that cannot be read leaves
-// its language without marks and says so once on standard error.
+// The spelling dictionaries of one program run, one per language, read one
+// at a time in a worker thread while a box uses the language and handed to
+// this object's thread when ready. Dictionaries no box uses any more are kept
+// for the last few languages and freed after. A dictionary that cannot be
+// read leaves its language without marks and says so once on standard error.
 class SpellDictionaries final : public QObject {
     Q_OBJECT
 public:
     enum class Status { NotRequested, Loading, Ready, Missing };
 
+    // How many dictionaries that no box uses stay in memory.
+    static constexpr int kKeptUnused = 3;
+
     explicit SpellDictionaries(QString directory = vexa::systemSpellDictionaryDirectory(), QObject* parent = nullptr);
-    // Waits for a dictionary still being read.
+    // Waits for nothing: loads not started are dropped, and one being read
+    // finishes in the worker and is thrown away there.
     ~SpellDictionaries() override;
 
-    // Starts reading the language's dictionary unless it is read, being read
-    // or missing; ready() or nothing follows.
-    void request(const QString& code);
+    // A box starts using the language's dictionary: it is read unless it is
+    // read, waiting to be read or missing; ready() follows once it is read.
+    void acquire(const QString& code);
+    // Ends one acquire(). When no box uses the language any more, its load is
+    // dropped if it has not started, and its dictionary joins the unused ones.
+    void release(const QString& code);
+
     Status status(const QString& code) const;
     // The language's dictionary once ready, otherwise null.
     SpellDictionary* dictionary(const QString& code) const;
@@ -40,11 +49,20 @@ private:
         Status status = Status::NotRequested;
         std::shared_ptr<SpellDictionary> dictionary;
         qint64 milliseconds = 0;
+        int users = 0;
     };
+    // Where the worker leaves a dictionary: with this object while it lives.
+    struct Mailbox;
+
+    void startNext();
     void finish(
         const QString& code, std::shared_ptr<SpellDictionary> dictionary, const QString& error, qint64 milliseconds);
+    void setUnused(const QString& code);
 
     QString m_directory;
     QHash<QString, Entry> m_entries;
-    QThreadPool m_pool;
+    QStringList m_waiting; // oldest first
+    QString m_reading; // empty while the worker is idle
+    QStringList m_unused; // ready and used by no box, longest unused first
+    std::shared_ptr<Mailbox> m_mailbox;
 };

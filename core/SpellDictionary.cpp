@@ -90,11 +90,15 @@ SpellDictionary::~SpellDictionary()
 
 bool SpellDictionary::encode(const QString& word, std::string& out)
 {
+    // Qt's encoders put a stand-in for a character the charset lacks, and do
+    // not all say so: Latin-1 never does when stateless, and those from ICU
+    // either never do or go on saying so for every later word. A word is in
+    // the charset when it comes back unchanged.
+    m_encoder.resetState();
     const QByteArray bytes = m_encoder.encode(word);
-    if (m_encoder.hasError()) {
-        m_encoder.resetState();
+    m_decoder.resetState();
+    if (QString(m_decoder.decode(bytes)) != word)
         return false;
-    }
     out.assign(bytes.constData(), size_t(bytes.size()));
     return true;
 }

@@ -13,6 +13,18 @@ namespace {
 
 enum class Verb { Post, Get };
 
+// Qt's network thread closes an aborted connection in its own time, which on
+// a busy machine can be seconds.
+constexpr int kClosingWait = 60000;
+
+// Who ends a connection on which the server got a request, after a failure.
+enum class Ending {
+    Client, // the server never finishes: only the client can end it
+    Server, // the server sends all it means to and closes
+    Either, // the client may stop reading before the server has written all
+    Dropped, // the server drops it unanswered
+};
+
 quint32 crc32(const QByteArray& data)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -59,6 +71,7 @@ Reply reply(const QByteArray& body, const LoopbackHttpServer::Headers& headers =
 Q_DECLARE_METATYPE(Reply)
 Q_DECLARE_METATYPE(RequestLimits)
 Q_DECLARE_METATYPE(Verb)
+Q_DECLARE_METATYPE(Ending)
 
 class tst_FormPost final : public QObject {
     Q_OBJECT
@@ -76,7 +89,7 @@ private Q_SLOTS:
 private:
     HttpReply call(Verb verb, const RequestLimits& limits);
     void addVerbRows(
-        const char* name, const Reply& reply, const RequestLimits& limits, const QString& message, bool serverFinished);
+        const char* name, const Reply& reply, const RequestLimits& limits, const QString& message, Ending ending);
 
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<QNetworkAccessManager> m_client;
@@ -153,14 +166,14 @@ void tst_FormPost::success()
     QCOMPARE(r.header("Accept"), verb == Verb::Post ? QByteArray("text/html, */*") : QByteArray("application/json"));
     if (verb == Verb::Get)
         QCOMPARE(r.target, QByteArray("/t?q=Hola"));
-    QTRY_COMPARE(m_server->openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, kClosingWait);
 }
 
 void tst_FormPost::addVerbRows(
-    const char* name, const Reply& reply, const RequestLimits& limits, const QString& message, bool serverFinished)
+    const char* name, const Reply& reply, const RequestLimits& limits, const QString& message, Ending ending)
 {
-    QTest::addRow("POST %s", name) << Verb::Post << reply << limits << message << serverFinished;
-    QTest::addRow("GET %s", name) << Verb::Get << reply << limits << message << serverFinished;
+    QTest::addRow("POST %s", name) << Verb::Post << reply << limits << message << ending;
+    QTest::addRow("GET %s", name) << Verb::Get << reply << limits << message << ending;
 }
 
 // clang-format off
@@ -170,8 +183,7 @@ void tst_FormPost::failure_data()
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<RequestLimits>("limits");
     QTest::addColumn<QString>("message");
-    // Whether the server got to send all it meant to before the connection ended.
-    QTest::addColumn<bool>("serverFinished");
+    QTest::addColumn<Ending>("ending");
 
     // The stall limit is never reached by a drip: only the deadline ends it.
     Reply drip = reply("Hola");
@@ -179,8 +191,8 @@ void tst_FormPost::failure_data()
     drip.dripInterval = 20ms;
     RequestLimits quickDeadline;
     quickDeadline.deadline = 400ms;
-    addVerbRows(
-        "endless drip", drip, quickDeadline, QStringLiteral("127.0.0.1 tardó más de 0.4 segundos en responder"), false);
+    addVerbRows("endless drip", drip, quickDeadline,
+        QStringLiteral("127.0.0.1 tardó más de 0.4 segundos en responder"), Ending::Client);
 
     // 32 MB announced, far more than the system's socket buffers hold.
     Reply huge = reply(QByteArray(64 * 1024, 'x'));
@@ -188,7 +200,7 @@ void tst_FormPost::failure_data()
     RequestLimits smallCap;
     smallCap.maxBodyBytes = 64 * 1024;
     addVerbRows("announced body above the cap", huge, smallCap,
-        QStringLiteral("La respuesta de 127.0.0.1 supera el límite de 64 KB"), false);
+        QStringLiteral("La respuesta de 127.0.0.1 supera el límite de 64 KB"), Ending::Client);
     // Without a length the body only ends when the server is done, and this
     // server is never done: only the client can end it, at the cap. (Qt's
     // network thread may read a form post's reply ahead of us, so a body of
@@ -197,41 +209,45 @@ void tst_FormPost::failure_data()
     unannounced.announceLength = false;
     unannounced.repeat = qint64(1) << 40;
     addVerbRows("unannounced body above the cap", unannounced, smallCap,
-        QStringLiteral("La respuesta de 127.0.0.1 supera el límite de 64 KB"), false);
+        QStringLiteral("La respuesta de 127.0.0.1 supera el límite de 64 KB"), Ending::Client);
+    // The client sees the byte over the cap once the server has handed all of
+    // it to the system, and may close before or after the server does.
     Reply oneOver = reply(QByteArray(1001, 'b'));
     oneOver.announceLength = false;
     RequestLimits thousand;
     thousand.maxBodyBytes = 1000;
     addVerbRows("one byte above the cap", oneOver, thousand,
-        QStringLiteral("La respuesta de 127.0.0.1 supera el límite de 1000 bytes"), true);
+        QStringLiteral("La respuesta de 127.0.0.1 supera el límite de 1000 bytes"), Ending::Either);
 
     Reply cut = reply("<html><body>Hola");
     cut.mode = Reply::Mode::CutShort;
-    addVerbRows(
-        "body cut short", cut, RequestLimits(), QString::fromUtf8("La respuesta de 127.0.0.1 llegó incompleta"), true);
+    addVerbRows("body cut short", cut, RequestLimits(),
+        QString::fromUtf8("La respuesta de 127.0.0.1 llegó incompleta"), Ending::Server);
 
     Reply notGzip = reply("esto no es gzip", { { "Content-Type", "text/html" }, { "Content-Encoding", "gzip" } });
     addVerbRows("gzip that does not inflate", notGzip, RequestLimits(),
-        QString::fromUtf8("Error de conexión: la respuesta comprimida no es válida"), true);
+        QString::fromUtf8("Error de conexión: la respuesta comprimida no es válida"), Ending::Server);
+    // 64 KB of compressed body: the client may give up on it before the
+    // server has written it all.
     Reply bomb
         = reply(gzip(QByteArray(64 << 20, '\0')), { { "Content-Type", "text/html" }, { "Content-Encoding", "gzip" } });
     addVerbRows("gzip bomb", bomb, RequestLimits(),
-        QString::fromUtf8("Error de conexión: la respuesta comprimida no es válida"), true);
+        QString::fromUtf8("Error de conexión: la respuesta comprimida no es válida"), Ending::Either);
 
     // Kept as they were.
     Reply silent;
     silent.mode = Reply::Mode::Silent;
     RequestLimits quickStall;
     quickStall.stall = 200ms;
-    addVerbRows(
-        "silent server", silent, quickStall, QString::fromUtf8("127.0.0.1 no respondió en 0.2 segundos"), false);
+    addVerbRows("silent server", silent, quickStall,
+        QString::fromUtf8("127.0.0.1 no respondió en 0.2 segundos"), Ending::Client);
     Reply dropped;
     dropped.mode = Reply::Mode::Drop;
     addVerbRows("dropped connection", dropped, RequestLimits(),
-        QString::fromUtf8("127.0.0.1 cerró la conexión antes de responder"), false);
+        QString::fromUtf8("127.0.0.1 cerró la conexión antes de responder"), Ending::Dropped);
     Reply notFound = reply("no");
     notFound.statusLine = "HTTP/1.1 404 Not Found";
-    addVerbRows("not found", notFound, RequestLimits(), QStringLiteral("HTTP/1.1 404 Not Found"), true);
+    addVerbRows("not found", notFound, RequestLimits(), QStringLiteral("HTTP/1.1 404 Not Found"), Ending::Server);
 }
 // clang-format on
 
@@ -241,7 +257,7 @@ void tst_FormPost::failure()
     QFETCH(Reply, reply);
     QFETCH(RequestLimits, limits);
     QFETCH(QString, message);
-    QFETCH(bool, serverFinished);
+    QFETCH(Ending, ending);
 
     // Every request gets the reply: Qt retries a dropped one.
     m_server->setDefaultReply(reply);
@@ -253,13 +269,34 @@ void tst_FormPost::failure()
     }
     QCOMPARE(thrown, message);
 
-    // The client has let go of its connection, whether or not the server was done.
-    QTRY_COMPARE(m_server->openConnections(), 0);
-    QVERIFY(!m_server->connections().isEmpty());
-    const LoopbackHttpServer::Connection& last = m_server->connections().last();
-    QCOMPARE(last.complete, serverFinished);
-    if (!serverFinished && reply.mode != Reply::Mode::Drop)
-        QVERIFY(last.closedByClient);
+    // The client has let go of every connection, whether or not the server
+    // was done. Qt may have opened more than one to send the request again;
+    // one it gave up before sending anything carries no request.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, kClosingWait);
+    int answered = 0;
+    for (const LoopbackHttpServer::Connection& c : m_server->connections()) {
+        if (c.request < 0)
+            continue;
+        ++answered;
+        switch (ending) {
+        case Ending::Client:
+            QVERIFY(!c.complete);
+            QVERIFY(c.closedByClient);
+            break;
+        case Ending::Server:
+            QVERIFY(c.complete);
+            QVERIFY(!c.closedByClient);
+            break;
+        case Ending::Either:
+            QVERIFY(c.complete != c.closedByClient);
+            break;
+        case Ending::Dropped:
+            QVERIFY(!c.complete);
+            QVERIFY(!c.closedByClient);
+            break;
+        }
+    }
+    QVERIFY(answered > 0);
 }
 
 void tst_FormPost::deadlineCoversTheWhole()
@@ -277,7 +314,7 @@ void tst_FormPost::deadlineCoversTheWhole()
         thrown = e.message();
     }
     QCOMPARE(thrown, QString::fromUtf8("127.0.0.1 tardó más de 120 segundos en responder"));
-    QTRY_COMPARE(m_server->openConnections(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, kClosingWait);
 }
 
 QTEST_GUILESS_MAIN(tst_FormPost)

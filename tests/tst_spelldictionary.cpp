@@ -9,7 +9,67 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A language whose .aff file is a named pipe and whose .dic file is missing:
+// reading it stops in the worker until the test lets it go, and then fails.
+class HeldLanguage {
+public:
+    HeldLanguage(const QTemporaryDir& dir, const QString& code)
+        : m_path(QFile::encodeName(vexa::spellDictionaryFilesFor(code, dir.path()).aff))
+    {
+        if (::mkfifo(m_path.constData(), 0600) != 0)
+            qFatal("mkfifo %s failed", m_path.constData());
+    }
+    // A test that fails early leaves no worker waiting, now or later: a
+    // reader and writer at once never waits, and lets any waiting reader go.
+    ~HeldLanguage()
+    {
+        const int fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
+        ::unlink(m_path.constData());
+        if (fd >= 0)
+            ::close(fd);
+    }
+    HeldLanguage(const HeldLanguage&) = delete;
+    HeldLanguage& operator=(const HeldLanguage&) = delete;
+    // Lets a worker waiting on the file go on (it then finds no .dic file);
+    // true from then on. False while nobody has the file open for reading.
+    bool letGo()
+    {
+        if (m_letGo)
+            return true;
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        m_letGo = true;
+        return true;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_letGo = false;
+};
+
+// The real dictionary of a language, linked into another folder.
+bool linkInstalled(const QTemporaryDir& dir, const QString& code)
+{
+    const SpellDictionaryFiles from = vexa::spellDictionaryFilesFor(code, vexa::systemSpellDictionaryDirectory());
+    const SpellDictionaryFiles to = vexa::spellDictionaryFilesFor(code, dir.path());
+    return QFile::link(from.aff, to.aff) && QFile::link(from.dic, to.dic);
+}
+
+} // namespace
 
 // The Hunspell dictionaries of Debian's packages as the program reads them:
 // verdicts, charsets, suggestions, the table of files, reading in the
@@ -25,6 +85,11 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void loadsInTheBackground();
+    void loadsNobodyWantsAreDropped();
+    void destructionWaitsForNoLoad();
+    void unusedDictionariesKeepTheLastFew();
+    void wordsOutsideTheCharset_data();
+    void wordsOutsideTheCharset();
     void missingDictionaryWarnsOnce_data();
     void missingDictionaryWarnsOnce();
     void ignoredWords_data();
@@ -133,6 +198,45 @@ void tst_SpellDictionary::suggestions()
 }
 
 // clang-format off
+void tst_SpellDictionary::wordsOutsideTheCharset_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("correct");
+    QTest::addColumn<bool>("suggested"); // whether replacements are offered
+
+    // A character the charset lacks must not become another word ("huł" is
+    // not "hu?"), in the verdict or in what is suggested.
+    QTest::newRow("no, l with stroke") << "no" << u"huł"_qs << false << false;
+    QTest::newRow("no, l with stroke at the start") << "no" << u"łue"_qs << false << false;
+    QTest::newRow("no, oe ligature") << "no" << u"œvelse"_qs << false << false;
+    QTest::newRow("no, letter outside the BMP") << "no" << u"hu\U0001D51E"_qs << false << false;
+    QTest::newRow("no, misspelt in its charset") << "no" << u"blåbærsyltetoy"_qs << false << true;
+    QTest::newRow("no, correct in its charset") << "no" << u"blåbærsyltetøy"_qs << true << false;
+    QTest::newRow("ga, dotted b") << "ga" << u"\u1E03ean"_qs << false << false;
+    QTest::newRow("ga, long s") << "ga" << u"\u017Fl\u00E1inte"_qs << false << false;
+    QTest::newRow("ga, misspelt in its charset") << "ga" << "Eireannach" << false << true;
+    QTest::newRow("ga, typographic apostrophe made plain") << "ga" << u"d’fhéach"_qs << true << false;
+}
+// clang-format on
+
+void tst_SpellDictionary::wordsOutsideTheCharset()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, word);
+    QFETCH(bool, correct);
+    QFETCH(bool, suggested);
+    SpellDictionary* d = nullptr;
+    QVERIFY_THROWS_NO_EXCEPTION(d = dictionary(code));
+    QCOMPARE(d->encoding(), QStringLiteral("ISO8859-1"));
+    QCOMPARE(d->isCorrect(word), correct);
+    if (correct)
+        return;
+    const QStringList found = d->suggestions(word, 6);
+    QVERIFY2(found.isEmpty() != suggested, qPrintable(found.join(u',')));
+}
+
+// clang-format off
 void tst_SpellDictionary::brokenFiles_data()
 {
     QTest::addColumn<QByteArray>("aff"); // empty: no file
@@ -174,6 +278,9 @@ void tst_SpellDictionary::brokenFiles()
         QVERIFY(d->isCorrect(u"adiós"_qs));
         QVERIFY(!d->isCorrect(u"adios"_qs));
     } else {
+        // A word the charset lacks is unknown, and the next word is judged
+        // on its own.
+        QVERIFY(!d->isCorrect(u"łuro"_qs));
         QVERIFY(d->isCorrect(u"€uro"_qs));
     }
 }
@@ -183,11 +290,11 @@ void tst_SpellDictionary::loadsInTheBackground()
     SpellDictionaries dictionaries;
     QSignalSpy ready(&dictionaries, &SpellDictionaries::ready);
     QCOMPARE(dictionaries.status(QStringLiteral("gl")), SpellDictionaries::Status::NotRequested);
-    dictionaries.request(QStringLiteral("gl"));
+    dictionaries.acquire(QStringLiteral("gl"));
     // Asking returns at once; the dictionary arrives through the event loop.
     QCOMPARE(dictionaries.status(QStringLiteral("gl")), SpellDictionaries::Status::Loading);
     QVERIFY(!dictionaries.dictionary(QStringLiteral("gl")));
-    dictionaries.request(QStringLiteral("gl"));
+    dictionaries.acquire(QStringLiteral("gl"));
     QVERIFY(ready.wait(60000));
     QCOMPARE(ready.size(), 1);
     QCOMPARE(ready.at(0).at(0).toString(), QStringLiteral("gl"));
@@ -195,15 +302,142 @@ void tst_SpellDictionary::loadsInTheBackground()
     SpellDictionary* d = dictionaries.dictionary(QStringLiteral("gl"));
     QVERIFY(d);
     QVERIFY(d->isCorrect(QStringLiteral("galego")));
-    dictionaries.request(QStringLiteral("gl"));
+    dictionaries.acquire(QStringLiteral("gl"));
     QTest::qWait(20);
     QCOMPARE(ready.size(), 1);
+}
 
-    // Going away while a dictionary is being read waits for it and drops it.
+void tst_SpellDictionary::loadsNobodyWantsAreDropped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    HeldLanguage es(dir, QStringLiteral("es"));
+    HeldLanguage en(dir, QStringLiteral("en"));
+    QVERIFY(linkInstalled(dir, QStringLiteral("fr")));
+    SpellDictionaries dictionaries(dir.path());
+    // Spanish goes to the worker, which waits on it; the others wait for it.
+    dictionaries.acquire(QStringLiteral("es"));
+    dictionaries.acquire(QStringLiteral("en"));
+    dictionaries.acquire(QStringLiteral("fr"));
+    QCOMPARE(dictionaries.status(QStringLiteral("en")), SpellDictionaries::Status::Loading);
+    dictionaries.release(QStringLiteral("en"));
+    QCOMPARE(dictionaries.status(QStringLiteral("en")), SpellDictionaries::Status::NotRequested);
+    // One release of two leaves French wanted.
+    dictionaries.acquire(QStringLiteral("fr"));
+    dictionaries.release(QStringLiteral("fr"));
+
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^Revisión ortográfica sin diccionario de «es»")));
+    QTRY_VERIFY_WITH_TIMEOUT(es.letGo(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(dictionaries.status(QStringLiteral("fr")), SpellDictionaries::Status::Ready, 60000);
+    QCOMPARE(dictionaries.status(QStringLiteral("es")), SpellDictionaries::Status::Missing);
+    // English was never started: nobody waits on its file (had it started
+    // before French, it would wait there still).
+    QVERIFY(!en.letGo());
+    QCOMPARE(dictionaries.status(QStringLiteral("en")), SpellDictionaries::Status::NotRequested);
+}
+
+void tst_SpellDictionary::destructionWaitsForNoLoad()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList codes { "es", "en", "fr" };
+    std::vector<std::unique_ptr<HeldLanguage>> held;
+    for (const QString& code : codes)
+        held.push_back(std::make_unique<HeldLanguage>(dir, code));
+    auto dictionaries = std::make_unique<SpellDictionaries>(dir.path());
+    for (const QString& code : codes)
+        dictionaries->acquire(code);
+
+    // Should the destructor wait after all, the watchdog lets every load go
+    // after a minute so that the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool destroyed = false;
+    std::atomic<bool> rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> locked(lock);
+        if (changed.wait_for(locked, std::chrono::seconds(60), [&] { return destroyed; }))
+            return;
+        rescued = true;
+        while (!destroyed) {
+            locked.unlock();
+            for (const auto& h : held)
+                h->letGo();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            locked.lock();
+        }
+    });
+    // Spanish is held in the worker, English and French wait for it.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Revisión ortográfica")));
+    dictionaries.reset();
     {
-        SpellDictionaries leaving;
-        leaving.request(QStringLiteral("no"));
+        const std::lock_guard<std::mutex> locked(lock);
+        destroyed = true;
     }
+    changed.notify_all();
+    watchdog.join();
+    QVERIFY2(!rescued, "the destructor waited for a load");
+
+    // The load that was running ends in the worker and tells nobody.
+    QTRY_VERIFY_WITH_TIMEOUT(held.at(0)->letGo(), 60000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::processEvents();
+    // The waiting ones were dropped: none of them was ever started.
+    for (qsizetype i = 1; i < codes.size(); ++i)
+        QVERIFY2(!held.at(i)->letGo(), qPrintable(codes.at(i)));
+}
+
+void tst_SpellDictionary::unusedDictionariesKeepTheLastFew()
+{
+    SpellDictionaries dictionaries;
+    QStringList codes;
+    for (const QString& entry : vexa::languageEntries().mid(0, SpellDictionaries::kKeptUnused + 2))
+        codes << vexa::languageCode(entry);
+    auto readyNow = [&](const QString& code) {
+        return dictionaries.status(code) == SpellDictionaries::Status::Ready && dictionaries.dictionary(code);
+    };
+    for (const QString& code : codes) {
+        dictionaries.acquire(code);
+        QTRY_VERIFY_WITH_TIMEOUT(readyNow(code), 60000);
+    }
+    // In use, none is freed, however many there are.
+    for (const QString& code : codes)
+        QVERIFY2(readyNow(code), qPrintable(code));
+
+    // Used twice and released once, the last one stays in use.
+    const QString twice = codes.last();
+    dictionaries.acquire(twice);
+    for (const QString& code : codes)
+        dictionaries.release(code);
+    QVERIFY(readyNow(twice));
+    const QStringList unused = codes.mid(0, codes.size() - 1);
+    const qsizetype freed = unused.size() - SpellDictionaries::kKeptUnused;
+    for (qsizetype i = 0; i < unused.size(); ++i) {
+        if (i < freed) {
+            QCOMPARE(dictionaries.status(unused.at(i)), SpellDictionaries::Status::NotRequested);
+            QVERIFY(!dictionaries.dictionary(unused.at(i)));
+        } else {
+            QVERIFY2(readyNow(unused.at(i)), qPrintable(unused.at(i)));
+        }
+    }
+
+    // A kept one used again is there at once and no longer counts as unused:
+    // freeing goes on from the next oldest.
+    QSignalSpy ready(&dictionaries, &SpellDictionaries::ready);
+    const QString again = unused.at(freed);
+    dictionaries.acquire(again);
+    QVERIFY(readyNow(again));
+    dictionaries.release(twice);
+    QVERIFY(readyNow(twice));
+    QVERIFY(readyNow(again));
+    QCOMPARE(dictionaries.status(unused.at(freed + 1)), SpellDictionaries::Status::Ready);
+    dictionaries.acquire(unused.at(0));
+    QTRY_VERIFY_WITH_TIMEOUT(readyNow(unused.at(0)), 60000);
+    dictionaries.release(unused.at(0));
+    QCOMPARE(dictionaries.status(unused.at(freed + 1)), SpellDictionaries::Status::NotRequested);
+    QVERIFY(readyNow(again));
+    QCOMPARE(ready.size(), 1);
 }
 
 // clang-format off
@@ -224,10 +458,11 @@ void tst_SpellDictionary::missingDictionaryWarnsOnce()
     SpellDictionaries dictionaries(emptyDirectory ? empty.path() : vexa::systemSpellDictionaryDirectory());
     QSignalSpy ready(&dictionaries, &SpellDictionaries::ready);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Revisión ortográfica sin diccionario")));
-    dictionaries.request(code);
+    dictionaries.acquire(code);
     QTRY_COMPARE_WITH_TIMEOUT(dictionaries.status(code), SpellDictionaries::Status::Missing, 60000);
     // Asking again says nothing more (an unexpected warning fails the test).
-    dictionaries.request(code);
+    dictionaries.release(code);
+    dictionaries.acquire(code);
     QTest::qWait(20);
     QCOMPARE(dictionaries.status(code), SpellDictionaries::Status::Missing);
     QVERIFY(!dictionaries.dictionary(code));

@@ -1,3 +1,4 @@
+#include "Languages.h"
 #include "MessageRecorder.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -48,6 +50,17 @@ QStringList actionTexts(const QMenu* menu)
         texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
     return texts;
 }
+
+// One notch of a mouse wheel turned towards the user over a list.
+void wheelDown(QComboBox* list)
+{
+    const QPointF at = QRectF(list->rect()).center();
+    QWheelEvent event(
+        at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &event);
+}
+
+QString codeAt(const QComboBox* list, int index) { return vexa::languageCode(list->itemText(index)); }
 
 QAction* actionNamed(const QMenu* menu, const QString& text)
 {
@@ -81,6 +94,9 @@ private slots:
     void menuItemTurnsEveryMarkOff();
     void marksLeaveTextUndoAndActionsAlone();
     void missingDictionaryLeavesNoMarks();
+    void wheelReadsOnlyWhereTheListRests();
+    void dictionariesNoBoxUsesAreFreed();
+    void noSuggestionsForAWordOutsideTheCharset();
 
 private:
     SpellCheck* spellCheck() const { return m_window->findChild<SpellCheck*>(); }
@@ -412,6 +428,79 @@ void tst_Spelling::missingDictionaryLeavesNoMarks()
     const std::unique_ptr<QMenu> own(box.createStandardContextMenu());
     const std::unique_ptr<QMenu> menu(spelling.contextMenu(&box)->createMenu(1));
     QCOMPARE(actionTexts(menu.get()), actionTexts(own.get()));
+}
+
+void tst_Spelling::wheelReadsOnlyWhereTheListRests()
+{
+    QVERIFY(openTranslationPage());
+    SpellDictionaries* dictionaries = spellCheck()->dictionaries();
+    QComboBox* list = m_window->icbIdiomaO;
+    m_window->mmoOrigen->setPlainText(QStringLiteral("xqzwv"));
+    QCOMPARE(list->currentIndex(), 0);
+    // A quick turn of the wheel: one step after the other, from the first
+    // entry to the last.
+    const int last = list->count() - 1;
+    for (int step = 0; step < last; ++step)
+        wheelDown(list);
+    QCOMPARE(list->currentIndex(), last);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        dictionaries->status(codeAt(list, last)), SpellDictionaries::Status::Ready, kDictionaryWait);
+    QTRY_COMPARE(markedWords(m_window->mmoOrigen), QStringList { "xqzwv" });
+    for (int passed = 1; passed < last; ++passed)
+        QCOMPARE(dictionaries->status(codeAt(list, passed)), SpellDictionaries::Status::NotRequested);
+    // Spanish, read before, is kept.
+    QCOMPARE(dictionaries->status(codeAt(list, 0)), SpellDictionaries::Status::Ready);
+}
+
+void tst_Spelling::dictionariesNoBoxUsesAreFreed()
+{
+    SpellDictionaries* dictionaries = spellCheck()->dictionaries();
+    QComboBox* list = m_window->icbIdiomaO;
+    // The checker's box keeps Spanish in use, the result box English.
+    m_window->mStilus->setPlainText(QStringLiteral("cancion"));
+    m_window->mmoDestino->setPlainText(QStringLiteral("colur"));
+    m_window->mmoOrigen->setPlainText(QStringLiteral("cancion"));
+    QVERIFY(openTranslationPage());
+    const QString english = codeAt(m_window->icbIdiomaD, m_window->icbIdiomaD->currentIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(markedWords(m_window->mmoDestino), QStringList { "colur" }, kDictionaryWait);
+
+    // The source list comes to rest on one language after another, each
+    // read before the next.
+    QStringList passed;
+    for (int index = 0; index < list->count() && passed.size() < SpellDictionaries::kKeptUnused + 3; ++index) {
+        const QString code = codeAt(list, index);
+        if (code == english || code == QLatin1String("es"))
+            continue;
+        list->setCurrentIndex(index);
+        QTRY_COMPARE_WITH_TIMEOUT(dictionaries->status(code), SpellDictionaries::Status::Ready, kDictionaryWait);
+        passed << code;
+    }
+    const QString resting = passed.takeLast();
+    const qsizetype freed = passed.size() - SpellDictionaries::kKeptUnused;
+    for (qsizetype i = 0; i < passed.size(); ++i) {
+        const bool kept = i >= freed;
+        QCOMPARE(dictionaries->dictionary(passed.at(i)) != nullptr, kept);
+        QCOMPARE(dictionaries->status(passed.at(i)),
+            kept ? SpellDictionaries::Status::Ready : SpellDictionaries::Status::NotRequested);
+    }
+    for (const QString& used : { QStringLiteral("es"), english, resting })
+        QVERIFY2(dictionaries->dictionary(used), qPrintable(used));
+    QCOMPARE(markedWords(m_window->mStilus), QStringList { "cancion" });
+    QCOMPARE(markedWords(m_window->mmoDestino), QStringList { "colur" });
+}
+
+void tst_Spelling::noSuggestionsForAWordOutsideTheCharset()
+{
+    QVERIFY(openTranslationPage());
+    QPlainTextEdit* box = m_window->mmoOrigen;
+    // Norwegian's dictionary is written in ISO-8859-1, which has no "ł".
+    m_window->icbIdiomaO->setCurrentIndex(10);
+    QCOMPARE(codeAt(m_window->icbIdiomaO, 10), QStringLiteral("no"));
+    box->setPlainText(u"huł hus"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(markedWords(box), QStringList { u"huł"_qs }, kDictionaryWait);
+    const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(box)->createMenu(positionIn(box, u"huł"_qs)));
+    const QStringList texts = actionTexts(menu.get());
+    QCOMPARE(texts.mid(0, 3), (QStringList { "(Sin sugerencias)", "&Ignorar", "|" }));
 }
 
 QTEST_MAIN(tst_Spelling)

@@ -114,7 +114,9 @@ void LoopbackHttpServer::onDisconnected(QTcpSocket* socket)
         return;
     Connection& connection = m_connections[it->connection];
     connection.open = false;
-    connection.closedByClient = !it->serverClosing;
+    // The client's end shows as the remote host closing, even while the
+    // server was still writing what it had queued before closing itself.
+    connection.closedByClient = socket->error() == QAbstractSocket::RemoteHostClosedError;
     connection.complete = it->total >= 0 && connection.sent >= it->total;
     if (it->drip)
         it->drip->stop();

@@ -61,7 +61,7 @@ public:
         qint64 sent = 0; // bytes of the reply handed to the system
         bool complete = false; // everything the reply's mode sends went out
         bool open = true;
-        bool closedByClient = false; // the client, not the server, ended it
+        bool closedByClient = false; // the client, not the server, ended it (first)
     };
 
     // Listens on a free port of 127.0.0.1 at once; a test cannot go on without.
