@@ -1,9 +1,18 @@
 #include "GrammarMarks.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +28,36 @@ QString documentText(const QTextDocument* document)
     return text;
 }
 
+// A stretch of wave, `radius` above and below its middle, to be tiled
+// along a line; kept for each colour and size.
+QPixmap waveTile(const QColor& colour, int radius, qreal penWidth)
+{
+    static QHash<QString, QPixmap> tiles;
+    const QString key = QStringLiteral("%1/%2/%3").arg(colour.name()).arg(radius).arg(penWidth);
+    if (const auto it = tiles.constFind(key); it != tiles.constEnd())
+        return *it;
+    const qreal half = qMax<qreal>(2, radius * 1.618);
+    const int width = int(std::ceil(64 / (2 * half)) * 2 * half);
+    QPainterPath path;
+    qreal y = radius;
+    for (qreal x = 0; x < width; x += half) {
+        y = -y;
+        path.quadTo(x + half / 2, y, x + half, 0);
+    }
+    QPixmap tile(width, 2 * radius);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, qMin(penWidth, 0.8 * radius));
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    painter.translate(0, radius);
+    painter.drawPath(path);
+    painter.end();
+    tiles.insert(key, tile);
+    return tile;
+}
+
 } // namespace
 
 GrammarMarks::GrammarMarks(QPlainTextEdit* box)
@@ -26,6 +65,7 @@ GrammarMarks::GrammarMarks(QPlainTextEdit* box)
     , m_box(box)
 {
     connect(box->document(), &QTextDocument::contentsChange, this, &GrammarMarks::onContentsChange);
+    box->viewport()->installEventFilter(this);
 }
 
 QColor GrammarMarks::colour(GrammarKind kind)
@@ -59,7 +99,7 @@ void GrammarMarks::setFindings(const QList<GrammarMatch>& matches, const QString
         m_marks << Mark { int(match.offset), int(match.end()), checked.toString(), match };
     }
     std::stable_sort(m_marks.begin(), m_marks.end(), [](const Mark& a, const Mark& b) { return a.start < b.start; });
-    show();
+    changed();
 }
 
 void GrammarMarks::clear()
@@ -68,7 +108,7 @@ void GrammarMarks::clear()
     if (m_marks.isEmpty())
         return;
     m_marks.clear();
-    show();
+    changed();
 }
 
 QList<GrammarMarks::Mark> GrammarMarks::marksAt(int position) const
@@ -113,7 +153,7 @@ void GrammarMarks::ignoreRule(const QString& ruleId)
     const auto ofRule = [&](const Mark& m) { return m.match.ruleId == ruleId; };
     m_replaced.marks.removeIf(ofRule);
     if (m_marks.removeIf(ofRule) > 0)
-        show();
+        changed();
 }
 
 void GrammarMarks::onContentsChange(int from, int removed, int added)
@@ -125,21 +165,19 @@ void GrammarMarks::onContentsChange(int from, int removed, int added)
             = removed > 0 ? (m.start < from + removed && m.end > from) : (m.start < from && m.end > from);
         if (touched) {
             m_marks.removeAt(i);
-            m_selections.removeAt(i);
             dropped = true;
             continue;
         }
-        // The selections' cursors move by themselves, the same way.
         if (m.start >= from + removed) {
             m.start += added - removed;
             m.end += added - removed;
         }
         ++i;
     }
-    if (dropped) {
-        m_box->setExtraSelections(m_selections);
-        Q_EMIT marksChanged();
-    }
+    // The box repaints what the edit changed; a dropped mark may reach
+    // beyond that.
+    if (dropped)
+        changed();
     restoreReplaced();
 }
 
@@ -157,28 +195,78 @@ void GrammarMarks::restoreReplaced()
     for (const Mark& m : replaced.marks)
         m_marks << m;
     std::stable_sort(m_marks.begin(), m_marks.end(), [](const Mark& a, const Mark& b) { return a.start < b.start; });
-    show();
+    changed();
 }
 
-QTextEdit::ExtraSelection GrammarMarks::selectionOf(const Mark& mark) const
+void GrammarMarks::changed()
 {
-    QTextEdit::ExtraSelection selection;
-    selection.cursor = QTextCursor(m_box->document());
-    selection.cursor.setPosition(mark.start);
-    selection.cursor.setPosition(mark.end, QTextCursor::KeepAnchor);
-    // Text typed right after a mark is not part of it.
-    selection.cursor.setKeepPositionOnInsert(true);
-    selection.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    selection.format.setUnderlineColor(colour(mark.match.kind()));
-    return selection;
-}
-
-void GrammarMarks::show()
-{
-    m_selections.clear();
-    m_selections.reserve(m_marks.size());
+    m_longest = 0;
     for (const Mark& m : std::as_const(m_marks))
-        m_selections << selectionOf(m);
-    m_box->setExtraSelections(m_selections);
+        m_longest = qMax(m_longest, m.end - m.start);
+    m_box->viewport()->update();
     Q_EMIT marksChanged();
+}
+
+bool GrammarMarks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || watched != m_box->viewport() || m_marks.isEmpty())
+        return false;
+    // The box paints first, through the filters after this one; the marks
+    // go over it. Back in place, this filter is again the first.
+    QWidget* viewport = m_box->viewport();
+    viewport->removeEventFilter(this);
+    QCoreApplication::sendEvent(viewport, event);
+    viewport->installEventFilter(this);
+    paintMarks(static_cast<QPaintEvent*>(event)->rect());
+    return true;
+}
+
+void GrammarMarks::paintMarks(const QRect& area) const
+{
+    const QTextDocument* document = m_box->document();
+    const int from = m_box->cursorForPosition(area.topLeft()).block().position();
+    const QTextBlock last = m_box->cursorForPosition(area.bottomRight()).block();
+    const int to = last.position() + last.length();
+    // Marks are in order of their starts: those that reach into the area
+    // start at most the longest mark's length before it.
+    auto it = std::lower_bound(m_marks.cbegin(), m_marks.cend(), from - m_longest,
+        [](const Mark& m, int position) { return m.start < position; });
+    QPainter painter(m_box->viewport());
+    painter.setClipRect(area);
+    const QFontMetricsF metrics(m_box->font());
+    const int radius
+        = int(std::floor(
+              2 * qBound<qreal>(1, qMax(metrics.underlinePos(), metrics.lineWidth()), (metrics.descent() - 1) / 2)))
+        / 2;
+    for (; it != m_marks.cend() && it->start < to; ++it) {
+        if (it->end <= from)
+            continue;
+        const QPixmap tile = waveTile(colour(it->match.kind()), qMax(1, radius), metrics.lineWidth());
+        for (QTextBlock block = document->findBlock(it->start); block.isValid() && block.position() < it->end;
+             block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            if (!layout || layout->lineCount() == 0)
+                continue;
+            // Where the block's layout lies in the viewport: its first line
+            // is where a cursor at its start is drawn.
+            QTextCursor start(block);
+            const QTextLine first = layout->lineAt(0);
+            const QPointF origin = QPointF(m_box->cursorRect(start).topLeft()) - QPointF(first.cursorToX(0), first.y());
+            const int begin = qMax(it->start - block.position(), 0);
+            const int end = qMin(it->end - block.position(), block.length() - 1);
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int lineStart = line.textStart();
+                const int lineEnd = lineStart + line.textLength();
+                if (lineEnd <= begin || lineStart >= end)
+                    continue;
+                const qreal x1 = line.cursorToX(qMax(begin, lineStart));
+                const qreal x2 = line.cursorToX(qMin(end, lineEnd));
+                const qreal baseline = origin.y() + line.y() + line.ascent();
+                const QRectF strip(origin.x() + qMin(x1, x2), baseline + 1, qAbs(x2 - x1), tile.height());
+                painter.setBrushOrigin(QPointF(0, strip.top()));
+                painter.fillRect(strip, QBrush(tile));
+            }
+        }
+    }
 }

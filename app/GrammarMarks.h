@@ -7,16 +7,17 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTextEdit>
 
 class QPlainTextEdit;
+class QRect;
 
-// The findings of a grammar check as underlines in a text box, a colour per
-// kind; spelling findings are left to the spelling marks. The marks are the
-// box's extra selections: the text, its undo steps and the spelling marks
-// stay as they are. An edit drops the marks it touches and moves the ones
-// after it; undoing a replacement chosen for a mark brings the mark back.
-// Rules the user ignores stay ignored until the program ends.
+// The findings of a grammar check as wavy underlines in a text box, a colour
+// per kind; spelling findings are left to the spelling marks. The marks are
+// drawn over what the box paints: the text, its formats, its undo steps and
+// the spelling marks stay as they are. An edit drops the marks it touches
+// and moves the ones after it; undoing a replacement chosen for a mark
+// brings the mark back. Rules the user ignores stay ignored until the
+// program ends.
 class GrammarMarks final : public QObject {
     Q_OBJECT
 public:
@@ -51,15 +52,18 @@ public:
 signals:
     void marksChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onContentsChange(int from, int removed, int added);
     void restoreReplaced();
-    QTextEdit::ExtraSelection selectionOf(const Mark& mark) const;
-    void show();
+    void changed();
+    void paintMarks(const QRect& area) const;
 
     QPlainTextEdit* m_box;
     QList<Mark> m_marks;
-    QList<QTextEdit::ExtraSelection> m_selections; // one for each mark, moved by the document itself
+    int m_longest = 0; // the longest mark's length, to find those that reach into view
     QSet<QString> m_ignoredRules;
 
     // The marks a replacement took away, back when it is undone.

@@ -26,34 +26,59 @@ GrammarMatch match(const QString& text, const QString& phrase, const QString& ru
     return m;
 }
 
-// What each extra selection of the box underlines, in order, with its
-// colour's name: "los casa@orange".
-QStringList underlined(const QPlainTextEdit& box)
+QString kindName(GrammarKind kind)
 {
-    QStringList found;
-    for (const QTextEdit::ExtraSelection& s : box.extraSelections()) {
-        if (s.cursor.selectionStart() == s.cursor.selectionEnd())
-            continue;
-        QString colour;
-        for (GrammarKind kind : { GrammarKind::Grammar, GrammarKind::Style, GrammarKind::Typography }) {
-            if (s.format.underlineColor() == GrammarMarks::colour(kind))
-                colour = kind == GrammarKind::Grammar ? QStringLiteral("grammar")
-                    : kind == GrammarKind::Style      ? QStringLiteral("style")
-                                                      : QStringLiteral("typography");
-        }
-        found << s.cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n') + u'@' + colour;
+    switch (kind) {
+    case GrammarKind::Grammar:
+        return QStringLiteral("grammar");
+    case GrammarKind::Style:
+        return QStringLiteral("style");
+    case GrammarKind::Typography:
+        return QStringLiteral("typography");
+    case GrammarKind::Spelling:
+        break;
     }
-    return found;
+    return QStringLiteral("spelling");
 }
 
-// The marks' own idea of what they underline.
-QStringList marked(const QPlainTextEdit& box, const GrammarMarks& marks)
+// What the marks underline, in order, with their kinds: "los casa@grammar".
+QStringList underlined(const QPlainTextEdit& box, const GrammarMarks& marks)
 {
     QStringList found;
     const QString text = box.toPlainText();
     for (const GrammarMarks::Mark& m : marks.marks())
-        found << text.mid(m.start, m.end - m.start);
+        found << text.mid(m.start, m.end - m.start) + u'@' + kindName(m.match.kind());
     return found;
+}
+
+// How many pixels of a colour's hue lie under a stretch of the box as it is
+// drawn now; the wave is antialiased, so its pixels mix with the white.
+int inkUnder(QPlainTextEdit& box, int start, int end, const QColor& colour)
+{
+    const QImage image = box.viewport()->grab().toImage();
+    QTextCursor from(box.document());
+    from.setPosition(start);
+    QTextCursor to(box.document());
+    to.setPosition(end);
+    const QRect a = box.cursorRect(from);
+    const QRect b = box.cursorRect(to);
+    const qreal ratio = image.devicePixelRatio();
+    const QRect strip(QPoint(a.left() + 2, a.top() + a.height() / 2), QPoint(b.left() - 2, a.bottom() + 3));
+    int n = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            const QPoint p(int(x * ratio), int(y * ratio));
+            if (!image.rect().contains(p))
+                continue;
+            const QColor c = image.pixelColor(p);
+            const int channels[3] = { c.red(), c.green(), c.blue() };
+            const int wanted[3] = { colour.red(), colour.green(), colour.blue() };
+            const int strong = int(std::max_element(wanted, wanted + 3) - wanted);
+            const int weak = int(std::min_element(wanted, wanted + 3) - wanted);
+            n += channels[strong] - channels[weak] > 70 ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 QStringList actionTexts(const QMenu* menu)
@@ -90,6 +115,7 @@ private slots:
     void cleanup();
     void marksTheMatchedCharacters();
     void laterCheckReplacesTheMarks();
+    void drawnWhereverTheTextIs();
     void editsMoveOrDropMarks_data();
     void editsMoveOrDropMarks();
     void replacementIsOneUndoStep();
@@ -133,9 +159,17 @@ void tst_GrammarMarks::marksTheMatchedCharacters()
         match(text, QStringLiteral("Otra"), QStringLiteral("MORFOLOGIK"), QStringLiteral("misspelling")),
     };
     m_marks->setFindings(matches, text);
-    QCOMPARE(
-        underlined(*m_box), (QStringList { "los casa@grammar", " ,@typography", "muy muy@style", "  @typography" }));
-    QCOMPARE(marked(*m_box, *m_marks), (QStringList { "los casa", " ,", "muy muy", "  " }));
+    QCOMPARE(underlined(*m_box, *m_marks),
+        (QStringList { "los casa@grammar", " ,@typography", "muy muy@style", "  @typography" }));
+    // Drawn under those characters in the kind's colour, and not elsewhere.
+    const int casa = int(text.indexOf(QStringLiteral("los casa")));
+    const int muy = int(text.indexOf(QStringLiteral("muy muy")));
+    QVERIFY(inkUnder(*m_box, casa, casa + 8, GrammarMarks::colour(GrammarKind::Grammar)) > 3);
+    QCOMPARE(inkUnder(*m_box, casa, casa + 8, GrammarMarks::colour(GrammarKind::Style)), 0);
+    QVERIFY(inkUnder(*m_box, muy, muy + 7, GrammarMarks::colour(GrammarKind::Style)) > 3);
+    QCOMPARE(inkUnder(*m_box, 0, casa - 1, GrammarMarks::colour(GrammarKind::Grammar)), 0);
+    const int otra = int(text.indexOf(QStringLiteral("Otra")));
+    QCOMPARE(inkUnder(*m_box, otra, otra + 4, Qt::red), 0);
     // The text and its undo history are the user's.
     QCOMPARE(m_box->toPlainText(), text);
     QCOMPARE(m_box->document()->availableUndoSteps(), 0);
@@ -147,11 +181,48 @@ void tst_GrammarMarks::laterCheckReplacesTheMarks()
     const QString text = QStringLiteral("uno dos tres");
     m_box->setPlainText(text);
     m_marks->setFindings({ match(text, "uno", "A", "grammar"), match(text, "dos", "B", "style") }, text);
-    QCOMPARE(underlined(*m_box), (QStringList { "uno@grammar", "dos@style" }));
+    QCOMPARE(underlined(*m_box, *m_marks), (QStringList { "uno@grammar", "dos@style" }));
     m_marks->setFindings({ match(text, "tres", "C", "grammar") }, text);
-    QCOMPARE(underlined(*m_box), QStringList { "tres@grammar" });
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList { "tres@grammar" });
     m_marks->setFindings({}, text);
-    QCOMPARE(underlined(*m_box), QStringList());
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList());
+}
+
+void tst_GrammarMarks::drawnWhereverTheTextIs()
+{
+    // Far down a long text, after scrolling, and across a wrapped line.
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("Línea %1 sin nada que marcar aquí.").arg(i);
+    lines[150] = QStringLiteral("Aquí están los casa de la línea.");
+    lines[160] = QStringLiteral("Una frase larga ").repeated(6) + QStringLiteral("muy muy ")
+        + QStringLiteral("larga ").repeated(20);
+    const QString text = lines.join(u'\n');
+    m_box->setPlainText(text);
+    m_marks->setFindings({ match(text, "los casa", "AGREEMENT", "grammar"),
+                             match(text, QStringLiteral("larga muy muy larga larga"), "REP", "style") },
+        text);
+    const QColor orange = GrammarMarks::colour(GrammarKind::Grammar);
+    const QColor blue = GrammarMarks::colour(GrammarKind::Style);
+    const int casa = int(text.indexOf(QStringLiteral("los casa")));
+    QTextCursor cursor(m_box->document());
+    cursor.setPosition(casa);
+    m_box->setTextCursor(cursor);
+    m_box->ensureCursorVisible();
+    QVERIFY(inkUnder(*m_box, casa, casa + 8, orange) > 3);
+    QCOMPARE(inkUnder(*m_box, casa - 6, casa - 1, orange), 0);
+    QCOMPARE(inkUnder(*m_box, casa + 9, casa + 11, orange), 0);
+
+    // The box wraps the long line: both of its parts are marked.
+    const GrammarMarks::Mark wrapped = m_marks->marks().last();
+    cursor.setPosition(wrapped.end);
+    m_box->setTextCursor(cursor);
+    m_box->ensureCursorVisible();
+    QTextCursor first(m_box->document());
+    first.setPosition(wrapped.start);
+    QVERIFY(m_box->cursorRect(first).top() < m_box->cursorRect(cursor).top());
+    QVERIFY(inkUnder(*m_box, wrapped.start, wrapped.start + 4, blue) > 3);
+    QVERIFY(inkUnder(*m_box, wrapped.end - 4, wrapped.end, blue) > 3);
 }
 
 // clang-format off
@@ -204,12 +275,17 @@ void tst_GrammarMarks::editsMoveOrDropMarks()
         break;
     }
     QVERIFY(m_box->toPlainText() != text);
-    QCOMPARE(underlined(*m_box), after);
-    // The marks' positions and the underlines agree after the edit.
-    QStringList plain;
-    for (const QString& u : after)
-        plain << u.section(u'@', 0, 0);
-    QCOMPARE(marked(*m_box, *m_marks), plain);
+    QCOMPARE(underlined(*m_box, *m_marks), after);
+    // Drawn where they are now, and nothing where a dropped one was.
+    const QColor orange = GrammarMarks::colour(GrammarKind::Grammar);
+    const QString now = m_box->toPlainText();
+    for (const GrammarMarks::Mark& m : m_marks->marks())
+        QVERIFY(inkUnder(*m_box, m.start, m.end, orange) > 3);
+    for (const QString& word : { QStringLiteral("casa"), QStringLiteral("perro") }) {
+        const int at = int(now.indexOf(word));
+        const bool kept = !m_marks->marksAt(at).isEmpty();
+        QCOMPARE(inkUnder(*m_box, at, at + int(word.size()), orange) > 3, kept);
+    }
 }
 
 void tst_GrammarMarks::replacementIsOneUndoStep()
@@ -225,17 +301,18 @@ void tst_GrammarMarks::replacementIsOneUndoStep()
     QCOMPARE(m_box->toPlainText(), QStringLiteral("Hoy la casa es grande, y la perro también."));
     QVERIFY(m_box->document()->availableUndoSteps() > steps);
     // The overlapping mark went with it; the one after moved with the text.
-    QCOMPARE(underlined(*m_box), QStringList { "la perro@grammar" });
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList { "la perro@grammar" });
 
     // Ctrl+Z takes back the replacement and only that, marks included.
     QTest::keyClick(m_box.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_box->toPlainText(), text);
-    QCOMPARE(underlined(*m_box), (QStringList { "el casa@grammar", "casa es grande@style", "la perro@grammar" }));
+    QCOMPARE(
+        underlined(*m_box, *m_marks), (QStringList { "el casa@grammar", "casa es grande@style", "la perro@grammar" }));
     QCOMPARE(m_box->document()->availableUndoSteps(), steps);
     // Done again, it is the same as the first time.
     QTest::keyClick(m_box.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(m_box->toPlainText(), QStringLiteral("Hoy la casa es grande, y la perro también."));
-    QCOMPARE(underlined(*m_box), QStringList { "la perro@grammar" });
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList { "la perro@grammar" });
 
     // A replacement whose span changed since the menu was made does nothing.
     const GrammarMarks::Mark stale = m_marks->marks().first();
@@ -254,10 +331,10 @@ void tst_GrammarMarks::ignoreRuleForTheSession()
         match(text, ", el", "COMMA", "typographical"), match(text, "la perro", "DET_NOUN", "grammar") };
     m_marks->setFindings(matches, text);
     m_marks->ignoreRule(QStringLiteral("DET_NOUN"));
-    QCOMPARE(underlined(*m_box), QStringList { ", el@typography" });
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList { ", el@typography" });
     // A later check leaves the rule out too.
     m_marks->setFindings(matches, text);
-    QCOMPARE(underlined(*m_box), QStringList { ", el@typography" });
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList { ", el@typography" });
     QCOMPARE(m_box->toPlainText(), text);
 }
 
@@ -287,7 +364,7 @@ void tst_GrammarMarks::menuOnAMark()
     QCOMPARE(actionTexts(second.get()).mid(0, 4),
         (QStringList { "Mensaje de REP", "(Sin sugerencias)", "Ignorar esta re&gla", "|" }));
     actionNamed(second.get(), QStringLiteral("Ignorar esta re&gla"))->trigger();
-    QCOMPARE(underlined(*m_box), QStringList());
+    QCOMPARE(underlined(*m_box, *m_marks), QStringList());
 }
 
 void tst_GrammarMarks::menuOnOverlappingMarks()
