@@ -16,18 +16,6 @@
 
 namespace {
 
-// The box's text with one character for each of the document's, as the
-// check got it.
-QString documentText(const QTextDocument* document)
-{
-    QString text = document->toRawText();
-    for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = u'\n';
-    }
-    return text;
-}
-
 // A stretch of wave, `radius` above and below its middle, to be tiled
 // along a line; kept for each colour and size.
 QPixmap waveTile(const QColor& colour, int radius, qreal penWidth)
@@ -68,6 +56,16 @@ GrammarMarks::GrammarMarks(QPlainTextEdit* box)
     box->viewport()->installEventFilter(this);
 }
 
+QString GrammarMarks::textOf(const QTextDocument* document)
+{
+    QString text = document->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    return text;
+}
+
 QColor GrammarMarks::colour(GrammarKind kind)
 {
     switch (kind) {
@@ -87,7 +85,7 @@ void GrammarMarks::setFindings(const QList<GrammarMatch>& matches, const QString
 {
     m_replaced = Replaced();
     m_marks.clear();
-    const QString now = documentText(m_box->document());
+    const QString now = textOf(m_box->document());
     for (const GrammarMatch& match : matches) {
         if (match.kind() == GrammarKind::Spelling || m_ignoredRules.contains(match.ruleId) || match.length <= 0
             || match.offset < 0 || match.end() > text.size() || match.end() > now.size())
@@ -127,7 +125,7 @@ void GrammarMarks::replace(const Mark& mark, const QString& replacement)
 {
     QTextDocument* document = m_box->document();
     if (mark.end > document->characterCount() - 1
-        || QStringView(documentText(document)).sliced(mark.start, mark.end - mark.start) != mark.text)
+        || QStringView(textOf(document)).sliced(mark.start, mark.end - mark.start) != mark.text)
         return;
     Replaced replaced;
     replaced.start = mark.start;
@@ -190,7 +188,7 @@ void GrammarMarks::restoreReplaced()
         return;
     const Replaced replaced = std::exchange(m_replaced, Replaced());
     if (document->characterCount() != replaced.documentLength
-        || QStringView(documentText(document)).sliced(replaced.start, replaced.before.size()) != replaced.before)
+        || QStringView(textOf(document)).sliced(replaced.start, replaced.before.size()) != replaced.before)
         return;
     for (const Mark& m : replaced.marks)
         m_marks << m;

@@ -10,6 +10,7 @@
 
 class QPlainTextEdit;
 class QRect;
+class QTextDocument;
 
 // The findings of a grammar check as wavy underlines in a text box, a colour
 // per kind; spelling findings are left to the spelling marks. The marks are
@@ -24,6 +25,9 @@ public:
     explicit GrammarMarks(QPlainTextEdit* box);
 
     static QColor colour(GrammarKind kind);
+    // A box's text as a check sends it: one character for each position of
+    // the document, line breaks as "\n".
+    static QString textOf(const QTextDocument* document);
 
     struct Mark {
         int start = 0;

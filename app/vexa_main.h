@@ -29,6 +29,8 @@ class ApertiumTranslator;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
+class GrammarMarks;
+class GrammarSession;
 class RouteMarks;
 class JobProgress;
 class SpellCheck;
@@ -86,6 +88,13 @@ public:
     void btCorregirClick(QObject* Sender);
     void tsStilusShow(QObject* Sender);
     void btRaeClick(QObject* Sender);
+    // Grammar and style marks in mStilus from the LanguageTool server of
+    // the settings page; nothing is sent but on this call.
+    void btRevisarGramaticaClick(QObject* Sender);
+    GrammarMarks* grammarMarks() const { return m_grammarMarks; }
+    // The limits of one request to the grammar server: 30 s without
+    // progress, 120 s in all, 16 MB.
+    void setGrammarRequestLimits(const RequestLimits& limits) { m_grammarLimits = limits; }
 
     // Menu and toolbar.
     QMenuBar* MainMenu1 = nullptr;
@@ -98,6 +107,7 @@ public:
     QAction* SeleccionarTodo1 = nullptr;
     QAction* Deshacer1 = nullptr;
     QAction* RevisarOrtografia1 = nullptr; // spelling marks in every text box, on by default
+    QAction* RevisarGramatica1 = nullptr; // btRevisarGramaticaClick
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;
     QWidget* ToolButton2 = nullptr;
@@ -147,6 +157,7 @@ public:
     QLabel* Label2 = nullptr;
     QPlainTextEdit* mStilus = nullptr;
     QPushButton* btStilus = nullptr;
+    QPushButton* btRevisarGramatica = nullptr;
     WebBrowser* wbStilus = nullptr; // made when the page is first shown
 
     // Dictionary page.
@@ -179,6 +190,12 @@ public:
     QComboBox* cbMotor = nullptr; // entries in the order of EngineSetting
     QLabel* lURLApertium = nullptr;
     QLineEdit* eURLApertium = nullptr;
+    QGroupBox* GroupBox6 = nullptr; // Revisión gramatical
+    QLabel* lURLLanguageTool = nullptr;
+    QLineEdit* eURLLanguageTool = nullptr;
+    QLabel* lLenguaMaterna = nullptr;
+    QLineEdit* eLenguaMaterna = nullptr;
+    QCheckBox* ckbLTPublico = nullptr;
 
     // HTTP client of the translation page; cookies live in memory only.
     QNetworkAccessManager* IdHTTP = nullptr;
@@ -206,6 +223,7 @@ private:
     void createRaePage();
     void createSettingsPage();
     void createEngineGroup();
+    void createGrammarGroup();
     void connectHandlers();
     void describeForAssistiveTechnology();
     void createSpellCheck();
@@ -224,6 +242,10 @@ private:
     EditActions* m_editActions = nullptr;
     RouteMarks* m_routeMarks = nullptr; // made when the translation page is first shown
     SpellCheck* m_spellCheck = nullptr;
+    GrammarMarks* m_grammarMarks = nullptr;
+    std::unique_ptr<GrammarSession> m_grammarSession;
+    RequestLimits m_grammarLimits;
+    bool m_checkingGrammar = false;
 
     RequestLimits m_translationLimits;
     std::unique_ptr<ApertiumTranslator> m_apertium; // made on first use
