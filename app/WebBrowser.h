@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptRunner.h"
 #include "func_for_html.h"
 
 #include <QString>
@@ -8,12 +9,12 @@
 class QWidget;
 
 // What the window needs of an embedded web browser: it navigates, tells
-// whether it holds a document and why its last load failed, and fills and
-// sends a form of that document. The browser module makes them; the widget
-// belongs to the parent it was made for.
-class WebBrowser {
+// whether it holds a document and why its last load failed, and runs the
+// scripts that fill and send a form of that document. The browser module
+// makes them; the widget belongs to the parent it was made for.
+class WebBrowser : public ScriptRunner {
 public:
-    virtual ~WebBrowser() = default;
+    ~WebBrowser() override = default;
 
     virtual QWidget* widget() = 0;
 
@@ -30,7 +31,10 @@ public:
 
     // The document's forms, as GetDocumentForm, SetFormFieldValue and
     // SubmitDocumentForm see them; a call without answer throws Exception.
-    virtual std::optional<DocumentForm> documentForm(int formIndex) = 0;
-    virtual void setFormFieldValue(int formIndex, const QString& fieldName, const QString& value) = 0;
-    virtual void submitDocumentForm(int formIndex) = 0;
+    // Each is a job of the program that has the browser run its script: the
+    // module holds a copy of its own of the job code, whose waits would not
+    // reach the window's progress dialog.
+    std::optional<DocumentForm> documentForm(int formIndex);
+    void setFormFieldValue(int formIndex, const QString& fieldName, const QString& value);
+    void submitDocumentForm(int formIndex);
 };

@@ -1,5 +1,6 @@
 #include "WebModuleLoader.h"
 
+#include "BrowserSandbox.h"
 #include "WebModule.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPluginLoader>
+#include <unistd.h>
 
 // Qt GUI's setter of the context that every OpenGL context of the program
 // shares with. The browser engine calls it itself when it is linked into the
@@ -31,7 +33,15 @@ namespace {
         auto* context = new QOpenGLContext(qGuiApp);
         const bool created = context->create();
         qt_gl_set_global_share_context(context);
+        // Qt warns that this comes after the application object: it does on
+        // purpose, with the context the engine would have made at start.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& where, const QString& text) {
+            if (!text.contains(QLatin1String("AA_ShareOpenGLContexts")))
+                previous(type, where, text);
+        });
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qInstallMessageHandler(previous);
         return created;
     }
 
@@ -54,6 +64,15 @@ namespace {
             return { nullptr,
                 QStringLiteral("No se encuentra el componente del navegador web (%1).")
                     .arg(QStringLiteral(VEXA_WEB_MODULE_FILE)) };
+        // The engine would end the program, and the text in its boxes with
+        // it. Its sandbox stays as it is: the user runs the program as
+        // someone else.
+        if (browserEngineRefusesToStart(::getuid() == 0, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")))
+            return { nullptr,
+                QStringLiteral("No hay navegador web: el programa se está ejecutando como root (administrador), y el "
+                               "navegador integrado no arranca como root con su protección (sandbox) activada. Para "
+                               "usar esta página, cierre el programa y ábralo como un usuario normal, sin sudo.") };
 
         const bool openGl = shareOpenGlContext();
         auto* loader = new QPluginLoader(path, QCoreApplication::instance());

@@ -1,4 +1,3 @@
-#include "AccessibleNaming.h"
 #include "Application.h"
 #include "Dialogs.h"
 #include "Icons.h"
@@ -14,7 +13,6 @@ int main(int argc, char* argv[])
     // Linux unless told before it starts; screen readers must read answers.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    vexa::installAccessibility();
     vexa::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavolin-vexa"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VEXA_VERSION));

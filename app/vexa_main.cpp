@@ -2,8 +2,6 @@
 
 #include "AccessibleNaming.h"
 #include "Anchors.h"
-#include "ApertiumServer.h"
-#include "ApertiumTranslator.h"
 #include "CKeysOnForm.h"
 #include "ClickLabel.h"
 #include "DesktopShell.h"
@@ -13,13 +11,13 @@
 #include "ErrorGuard.h"
 #include "Exception.h"
 #include "FileNameEdit.h"
-#include "FormPost.h"
 #include "FormSize.h"
 #include "GrammarCheck.h"
 #include "GrammarContextMenu.h"
 #include "GrammarMarks.h"
 #include "Icons.h"
 #include "JobProgress.h"
+#include "JobWait.h"
 #include "LabelPlacement.h"
 #include "Languages.h"
 #include "LayoutFit.h"
@@ -52,6 +50,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -193,6 +192,14 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     createSettingsPage();
     pcTools->setCurrentWidget(tsInicio);
 
+    // Enter presses the focused button, as Space does, as on other desktops.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
+    // F10 opens the menu bar, as on other desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, MainMenu1,
+        [this] { MainMenu1->setActiveAction(MainMenu1->actions().constFirst()); });
+
     KeysOnForm1 = named(new TKeysOnForm(this), "KeysOnForm1");
     KeysOnForm1->setPriorControlOnALTLeft(true);
     KeysOnForm1->setNextControlOnALTRight(true);
@@ -278,10 +285,11 @@ void TfSYS_HID::createActions()
 void TfSYS_HID::createMenuAndToolBar()
 {
     MainMenu1 = named(menuBar(), "MainMenu1");
-    miAcciones = named(MainMenu1->addMenu(QStringLiteral("Acciones")), "miAcciones");
+    // Access keys that no tab, button or check box of any page uses.
+    miAcciones = named(MainMenu1->addMenu(QStringLiteral("&Acciones")), "miAcciones");
     CerrarFormulario1 = acCerrarForm;
     miAcciones->addAction(CerrarFormulario1);
-    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("Edición")), "Edicin1");
+    Edicin1 = named(MainMenu1->addMenu(QStringLiteral("&Edición")), "Edicin1");
     Copiar1 = EditCopy1;
     Cortar1 = EditCut1;
     Pegar1 = EditPaste1;
@@ -382,8 +390,26 @@ void TfSYS_HID::createTranslationPage()
     QWidget* page = tsGTranslator;
     const QFont memoFont = pixelFont(13);
 
+    // Captions name the two lists on screen and, as their buddies, for screen
+    // readers. The lists stand right of them, as narrow as their entries
+    // allow; the row of the target list moves right with it.
+    const QString sourceCaption = QStringLiteral("Origen:");
+    const QString targetCaption = QStringLiteral("Destino:");
+    lIdiomaO = named(new QLabel(sourceCaption, page), "lIdiomaO");
     icbIdiomaO = languageList(page, "icbIdiomaO", 0);
-    m_anchors->place(icbIdiomaO, QRect(4, 2, 145, 23), kPageDesign);
+    const QFontMetrics captionMetrics = lIdiomaO->fontMetrics();
+    const int captionWidth
+        = qMax(captionMetrics.horizontalAdvance(sourceCaption), captionMetrics.horizontalAdvance(targetCaption));
+    const int listLeft = 4 + captionWidth + kFocusFrameSize + 1;
+    constexpr int designedListRight = 4 + 145;
+    const int listWidth = qMax(icbIdiomaO->minimumSizeHint().width(), designedListRight - listLeft);
+    const int shift = listLeft + listWidth - designedListRight;
+
+    // Grown taller, the page shares the new height between the two boxes:
+    // the row between them moves down by half of it.
+    constexpr qreal half = 0.5;
+    const Qt::Edges left = Qt::LeftEdge;
+    m_anchors->place(icbIdiomaO, QRect(listLeft, 2, listWidth, 23), kPageDesign);
 
     mmoOrigen = named(new QPlainTextEdit(page), "mmoOrigen");
     mmoOrigen->setFont(memoFont);
@@ -391,34 +417,45 @@ void TfSYS_HID::createTranslationPage()
     mmoOrigen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoOrigen->setPlaceholderText(
         QStringLiteral("Escriba o pegue aquí el texto que quiere traducir y pulse «Traducir >»."));
-    m_anchors->place(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    m_anchors->placeSharing(mmoOrigen, QRect(4, 29, 762, 218), kPageDesign, Qt::LeftEdge | Qt::RightEdge, 0, half);
 
+    lIdiomaD = named(new QLabel(targetCaption, page), "lIdiomaD");
     icbIdiomaD = languageList(page, "icbIdiomaD", 1);
-    m_anchors->place(icbIdiomaD, QRect(4, 255, 145, 23), kPageDesign);
+    m_anchors->placeSharing(icbIdiomaD, QRect(listLeft, 255, listWidth, 23), kPageDesign, left, half, half);
 
     btnTranslateD = named(new QPushButton(QStringLiteral("&< Traducir"), page), "btnTranslateD");
-    m_anchors->place(btnTranslateD, QRect(172, 253, 75, 25), kPageDesign);
+    m_anchors->placeSharing(btnTranslateD, QRect(172 + shift, 253, 75, 25), kPageDesign, left, half, half);
     btnTranslateO = named(new QPushButton(QStringLiteral("Traducir &>"), page), "btnTranslateO");
-    m_anchors->place(btnTranslateO, QRect(257, 253, 76, 25), kPageDesign);
+    m_anchors->placeSharing(btnTranslateO, QRect(257 + shift, 253, 76, 25), kPageDesign, left, half, half);
 
     lStatus = named(new QLabel(page), "lStatus");
     vexa::makeLiveStatus(lStatus);
     lStatus->setText(QStringLiteral("lStatus"));
     lStatus->setFont(pixelFont(11, true));
     setTextColour(lStatus, Qt::red);
-    m_anchors->place(lStatus, QRect(345, 265, 155, lStatus->sizeHint().height()), kPageDesign);
+    m_anchors->placeSharing(
+        lStatus, QRect(345 + shift, 265, 155, lStatus->sizeHint().height()), kPageDesign, left, half, half);
 
     ckbBorrar = named(new QCheckBox(QStringLiteral("&Borrar contenido del destino"), page), "ckbBorrar");
     ckbBorrar->setChecked(true);
     // The layout's width was made for a narrower font: never clip the caption.
-    m_anchors->place(ckbBorrar, QRect(504, 261, qMax(169, ckbBorrar->sizeHint().width()), 17), kPageDesign);
+    m_anchors->placeSharing(ckbBorrar, QRect(504 + shift, 261, qMax(169, ckbBorrar->sizeHint().width()), 17),
+        kPageDesign, left, half, half);
 
     mmoDestino = named(new QPlainTextEdit(page), "mmoDestino");
     mmoDestino->setFont(memoFont);
     mmoDestino->setTabChangesFocus(true);
     mmoDestino->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_anchors->place(
-        mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    m_anchors->placeSharing(mmoDestino, QRect(4, 284, 762, 195), kPageDesign, Qt::LeftEdge | Qt::RightEdge, half, 1);
+
+    // In line with the text boxes' left edge.
+    lIdiomaO->move(4, 0);
+    lIdiomaD->move(4, 0);
+    vexa::placeCaption(lIdiomaO, icbIdiomaO, kFocusFrameSize);
+    vexa::placeCaption(lIdiomaD, icbIdiomaD, kFocusFrameSize);
+    m_anchors->placeSharing(lIdiomaD, lIdiomaD->geometry(), kPageDesign, left, half, half);
+    lIdiomaO->setBuddy(icbIdiomaO);
+    lIdiomaD->setBuddy(icbIdiomaD);
 
     setTabOrder(icbIdiomaO, mmoOrigen);
     setTabOrder(mmoOrigen, icbIdiomaD);
@@ -559,6 +596,9 @@ void TfSYS_HID::createEngineGroup()
     // Before anything asks for its accessible interface, which Qt then keeps.
     vexa::nameComboBoxForScreenReaders(cbMotor);
     cbMotor->addItems(vexa::engineSettingEntries());
+    const QStringList details = vexa::engineSettingDetails();
+    for (int i = 0; i < details.size(); ++i)
+        cbMotor->setItemData(i, details.at(i), Qt::ToolTipRole);
     lURLApertium = label(GroupBox4, "lURLApertium", QStringLiteral("URL del servidor Apertium"), QPoint(105, 59));
     eURLApertium = named(new QLineEdit(GroupBox4), "eURLApertium");
     placeSettingsBox(*m_anchors, cbMotor, 25, height);
@@ -576,6 +616,10 @@ void TfSYS_HID::createEngineGroup()
         = [this] { eURLApertium->setEnabled(cbMotor->currentIndex() == int(EngineSetting::ApertiumServer)); };
     connect(cbMotor, &QComboBox::currentIndexChanged, eURLApertium, serverChosen);
     serverChosen();
+    // The closed list tells what its entry does, as the open one does for each.
+    const auto explainChoice = [this] { cbMotor->setToolTip(cbMotor->currentData(Qt::ToolTipRole).toString()); };
+    connect(cbMotor, &QComboBox::currentIndexChanged, cbMotor, explainChoice);
+    explainChoice();
 }
 
 void TfSYS_HID::createGrammarGroup()
@@ -641,6 +685,7 @@ void TfSYS_HID::connectHandlers()
     on(btStilusRAE, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
     on(btIrRae, &QPushButton::clicked, &TfSYS_HID::btIrRaeClick);
     on(btRae, &QPushButton::clicked, &TfSYS_HID::btRaeClick);
+    on(eRae, &QLineEdit::returnPressed, &TfSYS_HID::btRaeClick);
 
     for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus })
         memo->viewport()->installEventFilter(this);
@@ -856,9 +901,8 @@ void TfSYS_HID::eStilusURLDblClick(QObject* Sender)
 QString TfSYS_HID::GoogleTranslate(
     const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL, const QString& Text)
 {
-    const QScopedValueRollback busy(m_translating, true);
-    return vexa::translationOfReply(vexa::postForm(
-        *IdHTTP, GoogleURL, vexa::translationFormBody(SourceLanguage, TargetLanguage, Text), m_translationLimits));
+    WebTranslator web(*IdHTTP, GoogleURL);
+    return translateWith(web, SourceLanguage, TargetLanguage, Text);
 }
 
 void TfSYS_HID::btnTranslateOClick(QObject*) { translateBox(mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD); }
@@ -878,8 +922,10 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     const QString source = fromList->currentData().toString();
     const QString target = eIM->text().isEmpty() ? toList->currentData().toString() : eIM->text();
-    const Engine engine = translationEngine(source, target);
-    if (engine == Engine::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
+    const auto setting = EngineSetting(cbMotor->currentIndex());
+    engines().server().setBase(eURLApertium->text());
+    Translator& translator = engines().translatorFor(setting, source, target);
+    if (setting == EngineSetting::ApertiumServer && eURLApertium->text().trimmed().isEmpty()) {
         vexa::showMessage(QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"));
         return;
     }
@@ -891,15 +937,17 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     // With the automatic choice the web answers only where this machine has
     // no translator; if the web fails too, both are the reason.
+    const bool web = &translator == &engines().web();
     QString noLocal;
-    if (engine == Engine::Web && EngineSetting(cbMotor->currentIndex()) == EngineSetting::Automatic)
-        noLocal = apertium().installed() ? QStringLiteral("En este equipo no hay traductor de %1 a %2")
-                                               .arg(vexa::languageNameOfCode(source), vexa::languageNameOfCode(target))
-                                         : QStringLiteral("Apertium no está instalado en este equipo");
+    if (web && setting == EngineSetting::Automatic)
+        noLocal = engines().local().installed()
+            ? QStringLiteral("En este equipo no hay traductor de %1 a %2")
+                  .arg(vexa::languageNameOfCode(source), vexa::languageNameOfCode(target))
+            : QStringLiteral("Apertium no está instalado en este equipo");
     QString result;
     try {
-        result = engine == Engine::Web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
-                                       : translateWithApertium(engine, source, target, text);
+        result = web ? GoogleTranslate(source, target, eURLGTranslate->text(), text)
+                     : translateWith(translator, source, target, text);
     } catch (const ECancelled&) {
         vexa::setStatusText(lStatus, QStringLiteral("Traducción cancelada."));
         return;
@@ -924,7 +972,7 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     }
     to->setPlainText(result);
     QString status;
-    if (engine == Engine::Local) {
+    if (&translator == &engines().local()) {
         if (const std::optional<QString> pivot = localPivot(source, target); pivot && !pivot->isEmpty())
             status = QStringLiteral("Traducido en este equipo (a través del %1)")
                          .arg(vexa::languageNameOfCode(*pivot).toLower());
@@ -932,30 +980,18 @@ void TfSYS_HID::translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTe
     vexa::setStatusText(lStatus, status);
 }
 
-Engine TfSYS_HID::translationEngine(const QString& source, const QString& target)
-{
-    const auto setting = EngineSetting(cbMotor->currentIndex());
-    // Only the entries that may use this machine's translator look for it.
-    if (setting != EngineSetting::Automatic && setting != EngineSetting::LocalOnly)
-        return vexa::chooseEngine(setting, false, false, source, target);
-    ApertiumTranslator& local = apertium();
-    return vexa::chooseEngine(setting, local.installed(), !local.route(source, target).isEmpty(), source, target);
-}
-
-QString TfSYS_HID::translateWithApertium(
-    Engine engine, const QString& source, const QString& target, const QString& text)
+QString TfSYS_HID::translateWith(
+    Translator& translator, const QString& source, const QString& target, const QString& text)
 {
     const QScopedValueRollback busy(m_translating, true);
-    if (engine == Engine::ApertiumServer)
-        return vexa::translateWithApertiumServer(
-            *IdHTTP, eURLApertium->text(), source, target, text, m_translationLimits);
-    ApertiumTranslator& local = apertium();
-    return local.translate(local.route(source, target), text, m_translationLimits);
+    const std::unique_ptr<TranslationJob> job = translator.translate(source, target, text, m_translationLimits);
+    vexa::runJob(*job);
+    return job->result();
 }
 
 std::optional<QString> TfSYS_HID::localPivot(const QString& from, const QString& to)
 {
-    ApertiumTranslator& local = apertium();
+    ApertiumTranslator& local = engines().local();
     if (!local.installed())
         return std::nullopt;
     const Route route = local.route(from, to);
@@ -964,16 +1000,16 @@ std::optional<QString> TfSYS_HID::localPivot(const QString& from, const QString&
     return route.size() > 1 ? route.first().to : QString();
 }
 
-ApertiumTranslator& TfSYS_HID::apertium()
+EngineChoice& TfSYS_HID::engines()
 {
-    if (!m_apertium)
-        m_apertium = std::make_unique<ApertiumTranslator>();
-    return *m_apertium;
+    if (!m_engines)
+        m_engines = std::make_unique<EngineChoice>(*IdHTTP);
+    return *m_engines;
 }
 
 void TfSYS_HID::setApertiumModesDirectory(const QString& directory)
 {
-    m_apertium = std::make_unique<ApertiumTranslator>(directory);
+    m_engines = std::make_unique<EngineChoice>(*IdHTTP, directory);
     if (m_routeMarks)
         m_routeMarks->update();
 }
@@ -1032,8 +1068,10 @@ void TfSYS_HID::tsStilusShow(QObject*)
 {
     if (!wbStilus) {
         EmbeddedBrowsers* b = browsers();
-        if (!b)
-            return; // "Corregir" says why
+        if (!b) {
+            showStilusUnavailable(); // and "Corregir" says it again
+            return;
+        }
         wbStilus = b->createCheckerBrowser(tsStilus);
         QWidget* view = wbStilus->widget();
         view->setObjectName(QStringLiteral("wbStilus"));
@@ -1044,6 +1082,26 @@ void TfSYS_HID::tsStilusShow(QObject*)
     if (wbStilus->isNavigated())
         return;
     wbStilus->navigate(eURLStilus->text());
+}
+
+void TfSYS_HID::showStilusUnavailable()
+{
+    if (m_stilusUnavailable)
+        return;
+    // Under the text box, which keeps working without a browser.
+    m_stilusUnavailable = named(new QLabel(m_webFailure, tsStilus), "lStilusSinNavegador");
+    m_stilusUnavailable->setWordWrap(true);
+    m_stilusUnavailable->setFocusPolicy(Qt::TabFocus);
+    const QRect text(72, 80, 696, 398);
+    // Room for every line at the narrowest the page gets.
+    const int height
+        = m_stilusUnavailable->heightForWidth(text.width() - (kPageDesign.width() - tsStilus->minimumWidth()));
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    m_anchors->place(mStilus, text.adjusted(0, 0, 0, -height - 4), kPageDesign, all);
+    m_anchors->place(m_stilusUnavailable, QRect(text.left(), text.bottom() + 1 - height, text.width(), height),
+        kPageDesign, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    setTabOrder(btStilus, m_stilusUnavailable);
+    m_stilusUnavailable->show();
 }
 
 void TfSYS_HID::btCorregirClick(QObject*)
@@ -1118,12 +1176,16 @@ void TfSYS_HID::ensureRaeBrowser()
 
 void TfSYS_HID::btRaeClick(QObject*)
 {
+    ensureRaeBrowser();
+    if (!wbRae && !m_webFailure.isEmpty()) {
+        vexa::showMessage(m_webFailure);
+        return;
+    }
     if (eRae->text().isEmpty() || eURLRAE->text().isEmpty()) {
         vexa::showMessage(QStringLiteral("Nada que consultar"));
         eRae->setFocus();
         return;
     }
-    ensureRaeBrowser();
     if (wbRae)
         wbRae->navigate(eURLRAE->text() + UrlEncodeText(eRae->text(), true));
 }

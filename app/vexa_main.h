@@ -25,7 +25,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class ApertiumTranslator;
 class ClickLabel;
 class EditActions;
 class FileNameEdit;
@@ -137,8 +136,10 @@ public:
 
     // Translation page.
     QWidget* tsGTranslator = nullptr;
+    QLabel* lIdiomaO = nullptr; // caption of icbIdiomaO
     QComboBox* icbIdiomaO = nullptr;
     QPlainTextEdit* mmoOrigen = nullptr;
+    QLabel* lIdiomaD = nullptr; // caption of icbIdiomaD
     QComboBox* icbIdiomaD = nullptr;
     QPushButton* btnTranslateD = nullptr;
     QPushButton* btnTranslateO = nullptr;
@@ -229,9 +230,8 @@ private:
     void createSpellCheck();
 
     void translateBox(QPlainTextEdit* from, QComboBox* fromList, QPlainTextEdit* to, QComboBox* toList);
-    Engine translationEngine(const QString& source, const QString& target);
-    QString translateWithApertium(Engine engine, const QString& source, const QString& target, const QString& text);
-    ApertiumTranslator& apertium();
+    QString translateWith(Translator& translator, const QString& source, const QString& target, const QString& text);
+    EngineChoice& engines();
     // Our code of the language a translation on this machine goes through:
     // empty when direct, nothing when there is no translator.
     std::optional<QString> localPivot(const QString& from, const QString& to);
@@ -248,16 +248,18 @@ private:
     bool m_checkingGrammar = false;
 
     RequestLimits m_translationLimits;
-    std::unique_ptr<ApertiumTranslator> m_apertium; // made on first use
+    std::unique_ptr<EngineChoice> m_engines; // made on first use
     bool m_translating = false; // a request is waiting for its reply
     bool m_closeDeferred = false;
     // Embedded browsers, made on first use so that starting the program does
     // not load the browser engine.
     EmbeddedBrowsers* browsers();
     void ensureRaeBrowser();
+    void showStilusUnavailable();
     std::unique_ptr<EmbeddedBrowsers> m_browsers;
     QString m_webFailure; // why there are no browsers, when there are none
     QLabel* m_raeUnavailable = nullptr;
+    QLabel* m_stilusUnavailable = nullptr;
     bool m_stilusSending = false;
     bool m_justDeactivated = false; // within the event that deactivated the window
 };

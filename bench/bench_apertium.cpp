@@ -6,6 +6,7 @@
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Exception.h"
+#include "JobWait.h"
 #include "Languages.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,14 @@ double scriptSeconds(const QString& mode, const QByteArray& input, QByteArray* o
     return clock.nsecsElapsed() / 1e9;
 }
 
+// One translation as a press of the translation button runs it.
+QString translate(ApertiumTranslator& translator, const QString& to, const QString& text)
+{
+    const std::unique_ptr<TranslationJob> job = translator.translate(QStringLiteral("es"), to, text, RequestLimits());
+    vexa::runJob(*job);
+    return job->result();
+}
+
 void routeMatrix()
 {
     ApertiumTranslator translator;
@@ -177,7 +186,7 @@ int main(int argc, char** argv)
                 QElapsedTimer clock;
                 clock.start();
                 try {
-                    ours = translator.translate(route, t.text, RequestLimits());
+                    ours = translate(translator, QLatin1String(to), t.text);
                 } catch (const Exception& e) {
                     std::printf("es-%s: %s\n", to, qPrintable(e.message()));
                     return 1;
@@ -190,7 +199,7 @@ int main(int argc, char** argv)
             // Memory in a run of its own: sampling takes time.
             {
                 const ChildPeaks peaks;
-                translator.translate(route, t.text, RequestLimits());
+                translate(translator, QLatin1String(to), t.text);
                 memory = peaks.total();
             }
             const double c = median(chain) * 1000;

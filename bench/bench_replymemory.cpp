@@ -3,9 +3,9 @@
 // before the request. The kernel's peak mark is reset before each case, so
 // every row is measured from the same baseline in one run.
 #include "Exception.h"
-#include "FormPost.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
-#include "Translation.h"
+#include "WebTranslator.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,6 +52,16 @@ QByteArray resultPage(qint64 bytes)
 
 double mb(qint64 bytes) { return double(bytes) / (1 << 20); }
 
+// The steps of a press of the translation button on the web.
+QString translate(QNetworkAccessManager& client, const QString& url)
+{
+    WebTranslator web(client, url);
+    const std::unique_ptr<TranslationJob> job
+        = web.translate(QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("Hola"), RequestLimits());
+    vexa::runJob(*job);
+    return job->result();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,7 +93,10 @@ int main(int argc, char** argv)
         reply.announceLength = c.announced;
         server.setDefaultReply(reply);
         // A first small request opens the network stack's own memory.
-        vexa::postForm(client, server.url(QStringLiteral("/warm")).toString(), "sl=es", RequestLimits());
+        try {
+            translate(client, server.url(QStringLiteral("/warm")).toString());
+        } catch (const Exception&) {
+        }
 
         const qint64 baseline = statusBytes("VmRSS");
         if (!resetPeak()) {
@@ -92,9 +105,7 @@ int main(int argc, char** argv)
         }
         QString outcome;
         try {
-            // The steps of a press of the translation button.
-            const QString translation = vexa::translationOfReply(
-                vexa::postForm(client, url, "sl=es&tl=en&ie=UTF-8&text=Hola", RequestLimits()));
+            const QString translation = translate(client, url);
             outcome = QStringLiteral("%1 characters").arg(translation.size());
         } catch (const Exception& e) {
             outcome = e.message();

@@ -1,6 +1,8 @@
 #include "ApertiumTranslator.h"
 
-#include "ProcessChain.h"
+#include "Exception.h"
+#include "Languages.h"
+#include "ProcessChainJob.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -9,6 +11,36 @@ namespace {
 
 const QString kDeformatter = QStringLiteral("apertium-destxt");
 const QString kReformatter = QStringLiteral("apertium-retxt");
+const QString kEngine = QStringLiteral("Apertium");
+
+// The chain of the route as the one step of a translation.
+class ChainTranslationJob final : public TranslationJob {
+public:
+    ChainTranslationJob(const QList<ProcessStage>& stages, const QString& text, const QString& pivot)
+        : m_stages(stages)
+        , m_text(text)
+    {
+        setPivot(pivot);
+    }
+
+protected:
+    void run() override
+    {
+        runStep(
+            std::make_unique<ProcessChainJob>(m_stages, m_text.toUtf8(), kEngine),
+            [this](Job& step) {
+                setResult(QString::fromUtf8(static_cast<ProcessChainJob&>(step).takeOutput()));
+                succeed();
+            },
+            true);
+    }
+    void release() override { }
+    QString peerName() const override { return kEngine; }
+
+private:
+    QList<ProcessStage> m_stages;
+    QString m_text;
+};
 
 } // namespace
 
@@ -55,7 +87,25 @@ QList<ProcessStage> ApertiumTranslator::pipeline(const Route& route) const
     return stages;
 }
 
-QString ApertiumTranslator::translate(const Route& route, const QString& text, const RequestLimits& limits) const
+QString ApertiumTranslator::name() const { return kEngine; }
+
+Translator::Serves ApertiumTranslator::serves(const QString& from, const QString& to)
 {
-    return QString::fromUtf8(vexa::runProcessChain(pipeline(route), text.toUtf8(), limits, QStringLiteral("Apertium")));
+    return installed() && !route(from, to).isEmpty() ? Serves::Yes : Serves::No;
+}
+
+std::unique_ptr<TranslationJob> ApertiumTranslator::translate(
+    const QString& from, const QString& to, const QString& text, const RequestLimits& limits)
+{
+    if (!installed())
+        throw Exception(QStringLiteral("Apertium no está instalado en este equipo"));
+    const Route way = route(from, to);
+    if (way.isEmpty())
+        throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2")
+                            .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
+    auto job = std::make_unique<ChainTranslationJob>(pipeline(way), text, way.size() > 1 ? way.first().to : QString());
+    job->setLimits(limits);
+    job->setDescription(QStringLiteral("Traduciendo con Apertium (%1 > %2)...")
+                            .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
+    return job;
 }

@@ -2,14 +2,14 @@
 
 #include "ApertiumMode.h"
 #include "ApertiumRoutes.h"
-#include "RequestLimits.h"
+#include "Translator.h"
 
 #include <QString>
 
 // Translation on this machine with Apertium: the installed directions, read
 // from the mode files on first use, and one translation as the chain of
 // programs that `apertium -u` would run for plain text, without its script.
-class ApertiumTranslator final {
+class ApertiumTranslator final : public Translator {
 public:
     static QString defaultModesDirectory();
 
@@ -23,8 +23,13 @@ public:
     // For each direction of the route: apertium-destxt, the mode's programs
     // and apertium-retxt. Throws Exception for a mode that cannot be read.
     QList<ProcessStage> pipeline(const Route& route) const;
-    // Throws Exception for any failure of the chain.
-    QString translate(const Route& route, const QString& text, const RequestLimits& limits) const;
+
+    QString name() const override;
+    Serves serves(const QString& from, const QString& to) override;
+    // Throws Exception when Apertium is not installed, has no route between
+    // the two or a mode cannot be read.
+    std::unique_ptr<TranslationJob> translate(
+        const QString& from, const QString& to, const QString& text, const RequestLimits& limits) override;
 
 private:
     void load();

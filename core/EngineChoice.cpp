@@ -6,30 +6,54 @@
 QStringList vexa::engineSettingEntries()
 {
     return {
-        QStringLiteral("Automático: en este equipo si hay traductor, si no, el servicio web"),
+        QStringLiteral("Automático: este equipo o el servicio web"),
         QStringLiteral("Sólo en este equipo (Apertium)"),
         QStringLiteral("Sólo el servicio web (Google Translator)"),
         QStringLiteral("Servidor Apertium (APy)"),
     };
 }
 
-Engine vexa::chooseEngine(
-    EngineSetting setting, bool apertiumInstalled, bool localRoute, const QString& from, const QString& to)
+QStringList vexa::engineSettingDetails()
 {
+    return {
+        QStringLiteral("Traduce en este equipo si hay traductor para los dos idiomas; si no, con el servicio web"),
+        QStringLiteral("Traduce sin conexión con Apertium; avisa si no hay traductor para los dos idiomas"),
+        QStringLiteral("Envía el texto a la dirección de Google Translator de esta página"),
+        QStringLiteral("Envía el texto al servidor Apertium de la dirección de abajo"),
+    };
+}
+
+EngineChoice::EngineChoice(QNetworkAccessManager& client, const QString& modesDirectory)
+    : m_local(modesDirectory)
+    , m_web(client)
+    , m_server(client)
+{
+}
+
+Translator& EngineChoice::translatorFor(EngineSetting setting, const QString& from, const QString& to)
+{
+    const auto names = [&] { return std::make_pair(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)); };
     switch (setting) {
     case EngineSetting::WebOnly:
-        return Engine::Web;
-    case EngineSetting::ApertiumServer:
-        return Engine::ApertiumServer;
+        return m_web;
     case EngineSetting::Automatic:
-        return apertiumInstalled && localRoute ? Engine::Local : Engine::Web;
+        if (m_local.serves(from, to) == Translator::Serves::Yes)
+            return m_local;
+        return m_web;
+    case EngineSetting::ApertiumServer:
+        if (m_server.serves(from, to) == Translator::Serves::No) {
+            const auto [source, target] = names();
+            throw Exception(QStringLiteral("El servidor Apertium no tiene traductor de %1 a %2").arg(source, target));
+        }
+        return m_server;
     case EngineSetting::LocalOnly:
         break;
     }
-    if (!apertiumInstalled)
+    if (!m_local.installed())
         throw Exception(QStringLiteral("Apertium no está instalado en este equipo"));
-    if (!localRoute)
-        throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2")
-                            .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
-    return Engine::Local;
+    if (m_local.serves(from, to) != Translator::Serves::Yes) {
+        const auto [source, target] = names();
+        throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2").arg(source, target));
+    }
+    return m_local;
 }

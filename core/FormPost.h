@@ -1,19 +1,17 @@
 #pragma once
 
-#include "HttpExchange.h"
+#include "HttpJob.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class QNetworkAccessManager;
 
-using FormReply = HttpReply;
-
 namespace vexa {
 
-// Posts one form as the web translator expects it, within the limits of
-// vexa::exchangeHttp, and returns the reply body with its Content-Type.
-FormReply postForm(
-    QNetworkAccessManager& client, const QString& url, const QByteArray& body, const RequestLimits& limits);
+// The exchange that posts one form as the web translator expects it: its
+// reply is the body with its Content-Type.
+std::unique_ptr<HttpJob> postForm(QNetworkAccessManager& client, const QString& url, const QByteArray& body);
 
 } // namespace vexa

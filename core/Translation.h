@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpExchange.h"
+#include "HttpJob.h"
 
 #include <QByteArray>
 #include <QString>

@@ -29,10 +29,10 @@ if [[ $mode == run || $mode == test ]]; then
 fi
 if [[ $mode == test ]]; then
     # A private X server and a typist for it, a D-Bus session with the
-    # accessibility bus for the tests of what screen readers get, the shared
-    # Apertium server that the tests start on loopback, the formatter, and
-    # what makes and checks the Debian package.
-    packages+=(xvfb xauth x11-utils xdotool dbus-bin dbus-daemon at-spi2-core apertium-apy clang-format
+    # accessibility bus and a reader of it for the tests of what screen
+    # readers get, the shared Apertium server that the tests start on
+    # loopback, the formatter, and what makes and checks the Debian package.
+    packages+=(xvfb xauth x11-utils xdotool dbus-bin dbus-daemon at-spi2-core python3-pyatspi apertium-apy clang-format
         dpkg-dev file lintian desktop-file-utils appstream)
 fi
 if [[ $mode == package ]]; then
@@ -41,11 +41,12 @@ if [[ $mode == package ]]; then
     packages+=(dpkg-dev file)
 fi
 
+# One look at dpkg's database for all of them: one each takes seconds.
+mapfile -t installed < <(dpkg-query -W -f='${Status} ${Package}\n' "${packages[@]}" 2>/dev/null \
+    | sed -n 's/^install ok installed //p' || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    [[ " ${installed[*]} " == *" $p "* ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
     sudo=()
@@ -55,17 +56,29 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 fi
 
-werror=OFF
-[[ $mode == test ]] && werror=ON
+# One build configuration for every command, so that each reuses what another
+# built: warnings are errors (as the tests want) and the tests are part of it.
 # The package installs under /usr, and the program looks for its browser
 # module in the library folder of the prefix it was built for.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=$([[ $mode == test ]] && echo ON || echo OFF) -DVEXA_WERROR=$werror
-cmake --build "$build" --parallel "$(nproc)"
+settings=(CMAKE_BUILD_TYPE=RelWithDebInfo CMAKE_INSTALL_PREFIX=/usr BUILD_TESTING=ON VEXA_WERROR=ON)
+configured() {
+    local cache=$build/CMakeCache.txt setting
+    [[ -f $build/build.ninja && -f $cache ]] || return 1
+    for setting in CMAKE_GENERATOR=Ninja "${settings[@]}"; do
+        grep -qE "^${setting%%=*}:[A-Z]+=${setting#*=}\$" "$cache" || return 1
+    done
+}
+# Ninja configures again by itself when a CMakeLists.txt changed.
+if ! configured; then
+    cmake -S "$root" -B "$build" -G Ninja "${settings[@]/#/-D}"
+fi
 
 if [[ $mode == run ]]; then
+    # The program and its browser module, nothing of the tests.
+    cmake --build "$build" --parallel "$(nproc)" --target tavolin-vexa
     exec "$build/bin/tavolin-vexa"
 fi
+cmake --build "$build" --parallel "$(nproc)"
 
 if [[ $mode == package ]]; then
     rm -rf "$build/package"

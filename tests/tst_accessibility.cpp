@@ -186,6 +186,11 @@ void tst_Accessibility::languageListsExposeTheirEntries()
         QCOMPARE(selected, vexa::languageEntries().at(index));
         QCOMPARE(iface->text(QAccessible::Value), vexa::languageEntries().at(index));
     }
+    // Closed, the list shows none of its entries and none has the focus.
+    for (int i = 0; i < entries->childCount(); ++i) {
+        const QAccessible::State state = entries->child(i)->state();
+        QVERIFY2(state.invisible && !state.focused, qPrintable(entries->child(i)->text(QAccessible::Name)));
+    }
 }
 
 void tst_Accessibility::translationStatusIsAnnounced()
@@ -314,6 +319,14 @@ void tst_Accessibility::pageTabsAreNamed()
     QCOMPARE(names,
         (QStringList { QStringLiteral("Tavolin"), QStringLiteral("Google Translator"),
             QStringLiteral("Stilus.daedalus.es"), QStringLiteral("RAE"), QStringLiteral("Configurar") }));
+
+    // The current tab is the selected one, and focused only while the tab
+    // bar has the keyboard.
+    m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
+    m_window->mmoOrigen->setFocus();
+    QAccessibleInterface* current = bar->child(m_window->pcTools->currentIndex());
+    QVERIFY(current->state().selected);
+    QVERIFY(!current->state().focused);
 }
 
 void tst_Accessibility::hintsAreDescriptions()

@@ -3,7 +3,8 @@
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Exception.h"
-#include "ProcessChain.h"
+#include "JobWait.h"
+#include "ProcessChainJob.h"
 
 #include <QDir>
 #include <QProcess>
@@ -47,14 +48,30 @@ QByteArray scriptOutput(const QStringList& modes, const QByteArray& text)
     return data;
 }
 
+QByteArray runChain(const QList<ProcessStage>& stages, const QByteArray& input, const RequestLimits& limits)
+{
+    ProcessChainJob job(stages, input, QStringLiteral("Apertium"));
+    job.setLimits(limits);
+    vexa::runJob(job);
+    return job.takeOutput();
+}
+
 QString failureOf(const QList<ProcessStage>& stages, const QByteArray& input, const RequestLimits& limits)
 {
     try {
-        vexa::runProcessChain(stages, input, limits, QStringLiteral("Apertium"));
+        runChain(stages, input, limits);
     } catch (const Exception& e) {
         return e.message();
     }
     return QStringLiteral("(no failure)");
+}
+
+// What a press of the translation button gets from this machine's translator.
+QString translated(ApertiumTranslator& translator, const QString& from, const QString& to, const QString& text)
+{
+    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    vexa::runJob(*job);
+    return job->result();
 }
 
 QString python(const char* code) { return QString::fromLatin1(code); }
@@ -77,6 +94,7 @@ private Q_SLOTS:
     void sameAsScript_data();
     void sameAsScript();
     void hello();
+    void translationGoneOrKilledLeavesNoProcess();
 
     void chainPassesData();
     void chainFailure_data();
@@ -245,9 +263,12 @@ void tst_Apertium::sameAsScript()
         names << step.name;
     QCOMPARE(names, modes);
 
-    QString ours;
-    QVERIFY_THROWS_NO_EXCEPTION(ours = translator.translate(route, text, RequestLimits()));
+    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    QVERIFY_THROWS_NO_EXCEPTION(vexa::runJob(*job));
+    const QString ours = job->result();
     QCOMPARE(ours.toUtf8(), scriptOutput(modes, text.toUtf8()));
+    // A route through another language says which.
+    QCOMPARE(job->pivot(), route.size() > 1 ? route.first().to : QString());
 
     // Line breaks, the blank line and markup-like text arrive as they were.
     QCOMPARE(ours.count(QLatin1String("\r\n")), 3);
@@ -267,8 +288,27 @@ void tst_Apertium::hello()
 {
     ApertiumTranslator translator;
     QString ours;
-    QVERIFY_THROWS_NO_EXCEPTION(ours = translator.translate(translator.route("es", "en"), "Hola", RequestLimits()));
+    QVERIFY_THROWS_NO_EXCEPTION(ours = translated(translator, "es", "en", "Hola"));
     QCOMPARE(ours, QStringLiteral("Hello"));
+}
+
+void tst_Apertium::translationGoneOrKilledLeavesNoProcess()
+{
+    // Its chain is a step of the translation: what ends the translation ends
+    // the chain at once.
+    ApertiumTranslator translator;
+    auto job = translator.translate("es", "en", QString::fromUtf8(kSpanish), RequestLimits());
+    job->start();
+    QVERIFY(!childProcesses().isEmpty());
+    job->kill();
+    QCOMPARE(job->state(), Job::State::Killed);
+    QCOMPARE(childProcesses(), QStringList());
+
+    job = translator.translate("es", "en", QString::fromUtf8(kSpanish), RequestLimits());
+    job->start();
+    QVERIFY(!childProcesses().isEmpty());
+    job.reset();
+    QCOMPARE(childProcesses(), QStringList());
 }
 
 void tst_Apertium::chainPassesData()
@@ -278,14 +318,12 @@ void tst_Apertium::chainPassesData()
     for (int i = 0; big.size() < (1 << 20); ++i)
         big += "línea " + QByteArray::number(i) + "\r\n";
     QByteArray out;
-    QVERIFY_THROWS_NO_EXCEPTION(
-        out = vexa::runProcessChain({ { "cat" }, { "cat" } }, big, RequestLimits(), "Apertium"));
+    QVERIFY_THROWS_NO_EXCEPTION(out = runChain({ { "cat" }, { "cat" } }, big, RequestLimits()));
     QCOMPARE(out, big);
     // A stage that stops reading does not fail the chain (nor kill us).
-    QVERIFY_THROWS_NO_EXCEPTION(
-        out = vexa::runProcessChain({ { "yes" }, { "head", "-c", "4" } }, QByteArray(), RequestLimits(), "Apertium"));
+    QVERIFY_THROWS_NO_EXCEPTION(out = runChain({ { "yes" }, { "head", "-c", "4" } }, QByteArray(), RequestLimits()));
     QCOMPARE(out, QByteArray("y\ny\n"));
-    QVERIFY_THROWS_NO_EXCEPTION(out = vexa::runProcessChain({ { "true" } }, big, RequestLimits(), "Apertium"));
+    QVERIFY_THROWS_NO_EXCEPTION(out = runChain({ { "true" } }, big, RequestLimits()));
     QCOMPARE(out, QByteArray());
     QCOMPARE(childProcesses(), QStringList());
 }
@@ -320,7 +358,7 @@ void tst_Apertium::chainFailure_data()
         { "cat" } } << RequestLimits() << QString::fromUtf8("cat falló: ") + catMissing;
     QTest::newRow("crash") << QList<ProcessStage> { { "cat" },
         { "/usr/bin/python3", "-c", python("import os, signal\nos.kill(os.getpid(), signal.SIGSEGV)") }, { "cat" } }
-                           << RequestLimits() << QString::fromUtf8("python3 terminó de forma anormal");
+                           << RequestLimits() << QString::fromUtf8("python3 terminó por la señal 11 (SIGSEGV)");
     QTest::newRow("stage that sleeps") << QList<ProcessStage> { { "cat" }, { "sleep", "60" }, { "cat" } } << quickStall
                                        << QString::fromUtf8("Apertium no respondió en 0.2 segundos");
     QTest::newRow("endless trickle") << QList<ProcessStage> { trickle } << quickDeadline

@@ -1,6 +1,7 @@
 #include "Exception.h"
 #include "FormPost.h"
-#include "HttpExchange.h"
+#include "HttpJob.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
 
 #include <QNetworkAccessManager>
@@ -109,9 +110,12 @@ void tst_FormPost::cleanup()
 
 HttpReply tst_FormPost::call(Verb verb, const RequestLimits& limits)
 {
-    if (verb == Verb::Post)
-        return vexa::postForm(*m_client, m_server->url(QStringLiteral("/t")).toString(), "text=Hola", limits);
-    return vexa::getHttp(*m_client, m_server->url(QStringLiteral("/t?q=Hola")), "application/json", limits);
+    const std::unique_ptr<HttpJob> job = verb == Verb::Post
+        ? vexa::postForm(*m_client, m_server->url(QStringLiteral("/t")).toString(), "text=Hola")
+        : HttpJob::get(*m_client, m_server->url(QStringLiteral("/t?q=Hola")), "application/json");
+    job->setLimits(limits);
+    vexa::runJob(*job);
+    return job->takeReply();
 }
 
 // clang-format off
@@ -309,7 +313,9 @@ void tst_FormPost::deadlineCoversTheWhole()
     m_server->setDefaultReply(drip);
     QString thrown;
     try {
-        vexa::getHttp(*m_client, m_server->url(), "*/*", RequestLimits(), QDeadlineTimer(300ms));
+        const std::unique_ptr<HttpJob> job = HttpJob::get(*m_client, m_server->url(), "*/*");
+        job->setEnd(QDeadlineTimer(300ms));
+        vexa::runJob(*job);
     } catch (const Exception& e) {
         thrown = e.message();
     }

@@ -1,12 +1,16 @@
 #include "Exception.h"
+#include "FormScriptJob.h"
 #include "HtmlForms.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
+#include "PageScriptRunner.h"
 #include "WaitFor.h"
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QtTest>
+#include <csignal>
 
 // Pages of the checker stand-in, kept as files under tests/data.
 static QByteArray fixture(const char* name)
@@ -18,6 +22,10 @@ static QByteArray fixture(const char* name)
 }
 
 static const QByteArray kNoFormPage = "<!DOCTYPE html><title>Sin formulario</title><p>nada</p>";
+
+// How a script job of a page ends.
+enum class ScriptEnd { Answer, PageBusy, Killed };
+Q_DECLARE_METATYPE(ScriptEnd)
 
 class tst_FuncForHtml : public QObject {
     Q_OBJECT
@@ -37,10 +45,14 @@ private slots:
     void hostileValuesArriveExactly();
     void pageWithoutForm();
     void pageDiesDuringCall();
+    void rendererDiesDuringCall();
+    void scriptJob_data();
+    void scriptJob();
 
 private:
     bool load(QWebEnginePage* page, const QString& path);
-    QVariant evaluate(const QString& script);
+    QVariant evaluate(const QString& script) { return evaluateOn(m_page, script); }
+    static QVariant evaluateOn(QWebEnginePage* page, const QString& script);
     QByteArray submittedBody();
 
     LoopbackHttpServer m_server;
@@ -93,11 +105,11 @@ bool tst_FuncForHtml::load(QWebEnginePage* page, const QString& path)
     return ok;
 }
 
-QVariant tst_FuncForHtml::evaluate(const QString& script)
+QVariant tst_FuncForHtml::evaluateOn(QWebEnginePage* page, const QString& script)
 {
     QVariant result;
     bool done = false;
-    m_page->runJavaScript(script, [&](const QVariant& v) {
+    page->runJavaScript(script, [&](const QVariant& v) {
         result = v;
         done = true;
     });
@@ -261,6 +273,74 @@ void tst_FuncForHtml::pageDiesDuringCall()
     } catch (const Exception& e) {
         QCOMPARE(e.message(), QStringLiteral("Exception in safecall method"));
     }
+}
+
+void tst_FuncForHtml::rendererDiesDuringCall()
+{
+    auto* page = new QWebEnginePage(m_profile);
+    QVERIFY(load(page, QStringLiteral("/form.html")));
+    page->runJavaScript(QStringLiteral("for (;;) {}"));
+    const qint64 renderer = page->renderProcessPid();
+    QVERIFY(renderer > 0);
+    QTimer::singleShot(300, page, [renderer] { ::kill(pid_t(renderer), SIGKILL); });
+    try {
+        SetFormFieldValue(page, 0, QStringLiteral("txt"), QStringLiteral("x"));
+        QFAIL("a call whose renderer died went unnoticed");
+    } catch (const Exception& e) {
+        QCOMPARE(e.message(), QStringLiteral("Exception in safecall method"));
+    }
+    delete page;
+}
+
+// clang-format off
+void tst_FuncForHtml::scriptJob_data()
+{
+    QTest::addColumn<ScriptEnd>("how");
+    QTest::addColumn<QString>("failure"); // empty: success
+
+    QTest::newRow("the answer ends it") << ScriptEnd::Answer << QString();
+    QTest::newRow("no answer within the stall limit")
+        << ScriptEnd::PageBusy << QStringLiteral("Exception in safecall method");
+    QTest::newRow("killed while the page is busy") << ScriptEnd::Killed << QStringLiteral("(cancelado)");
+}
+// clang-format on
+
+void tst_FuncForHtml::scriptJob()
+{
+    QFETCH(ScriptEnd, how);
+    QFETCH(QString, failure);
+
+    auto* page = new QWebEnginePage(m_profile);
+    QVERIFY(load(page, QStringLiteral("/form.html")));
+    if (how != ScriptEnd::Answer)
+        page->runJavaScript(QStringLiteral("const until = Date.now() + 2000; while (Date.now() < until) {}"));
+    PageScriptRunner runner(page);
+    FormScriptJob job(runner, QStringLiteral("JSON.stringify({ title: document.title })"));
+    RequestLimits limits;
+    limits.stall = std::chrono::milliseconds(300);
+    job.setLimits(limits);
+    if (how == ScriptEnd::Killed)
+        QTimer::singleShot(100, &job, [&job] { job.kill(); });
+    QSignalSpy finished(&job, &Job::finished);
+    QString got;
+    try {
+        vexa::runJob(job);
+    } catch (const ECancelled&) {
+        got = QStringLiteral("(cancelado)");
+    } catch (const Exception& e) {
+        got = e.message();
+    }
+    QCOMPARE(got, failure);
+    if (failure.isEmpty())
+        QCOMPARE(job.answer().value(QLatin1String("title")).toString(), QStringLiteral("Corrector"));
+    // The answer that comes at last changes nothing.
+    QVERIFY(waitFor([&] { return evaluateOn(page, QStringLiteral("1")).isValid(); }));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(job.state(),
+        failure.isEmpty()              ? Job::State::Succeeded
+            : how == ScriptEnd::Killed ? Job::State::Killed
+                                       : Job::State::Failed);
+    delete page;
 }
 
 QTEST_MAIN(tst_FuncForHtml)

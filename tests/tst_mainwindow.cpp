@@ -51,6 +51,8 @@ private slots:
     void layoutHolds();
     void captionsOnBaseline_data();
     void captionsOnBaseline();
+    void translationBoxesShareHeight_data();
+    void translationBoxesShareHeight();
 
 private:
     TfSYS_HID* m_window = nullptr;
@@ -130,11 +132,13 @@ void tst_MainWindow::controls_data()
     };
     row("mmoOrigen", "QPlainTextEdit", QString());
     row("mmoDestino", "QPlainTextEdit", QString());
-    row("btnTranslateD", "QPushButton", QStringLiteral("&< Traducir"), QRect(172, 253, 75, 25));
-    row("btnTranslateO", "QPushButton", QStringLiteral("Traducir &>"), QRect(257, 253, 76, 25));
+    row("btnTranslateD", "QPushButton", QStringLiteral("&< Traducir"));
+    row("btnTranslateO", "QPushButton", QStringLiteral("Traducir &>"));
     row("ckbBorrar", "QCheckBox", QStringLiteral("&Borrar contenido del destino"));
-    row("icbIdiomaO", "QComboBox", QStringLiteral("es: Español"), QRect(4, 2, 145, 23));
-    row("icbIdiomaD", "QComboBox", QStringLiteral("en: Inglés"), QRect(4, 255, 145, 23));
+    row("lIdiomaO", "QLabel", QStringLiteral("Origen:"));
+    row("icbIdiomaO", "QComboBox", QStringLiteral("es: Español"));
+    row("lIdiomaD", "QLabel", QStringLiteral("Destino:"));
+    row("icbIdiomaD", "QComboBox", QStringLiteral("en: Inglés"));
     row("Label3", "QLabel", QStringLiteral("Web:"));
     row("eStilusURL", "QLineEdit", QStringLiteral("http://"));
     row("btStilusRAE", "QPushButton", QStringLiteral("Archivo (txt/html/pdf/doc)"), QRect(72, 40, 153, 25));
@@ -320,9 +324,9 @@ void tst_MainWindow::menusAndToolBar()
 {
     const QList<QAction*> menus = m_window->menuBar()->actions();
     QCOMPARE(menus.size(), 2);
-    QCOMPARE(menus.at(0)->text(), QStringLiteral("Acciones"));
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("&Acciones"));
     QCOMPARE(menus.at(0)->menu()->actions(), QList<QAction*> { m_window->acCerrarForm });
-    QCOMPARE(menus.at(1)->text(), QStringLiteral("Edición"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edición"));
     const QList<QAction*> edits = menus.at(1)->menu()->actions();
     QCOMPARE(edits.size(), 8);
     QCOMPARE(edits.mid(0, 5),
@@ -508,6 +512,9 @@ static void checkWhole(QWidget* container, int frameMargin)
             text = l->text();
         const int needed = w->fontMetrics().horizontalAdvance(text);
         QVERIFY2(w->width() >= needed, qPrintable(name + QStringLiteral(" clips its text")));
+        // A list's hint is as wide as its longest entry.
+        if (qobject_cast<QComboBox*>(w))
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(name + QStringLiteral(" cuts an entry")));
         if (auto* l = qobject_cast<QLabel*>(w); l && !l->pixmap().isNull()) {
             const QSize picture = l->pixmap().deviceIndependentSize().toSize();
             QVERIFY2(l->contentsRect().width() >= picture.width() && l->contentsRect().height() >= picture.height(),
@@ -565,6 +572,8 @@ void tst_MainWindow::captionsOnBaseline_data()
     QTest::newRow("no puede hacerse") << "Label5" << "btStilusRAE";
     QTest::newRow("Texto:") << "Label2" << "mStilus";
     QTest::newRow("Palabra:") << "Label6" << "eRae";
+    QTest::newRow("Origen:") << "lIdiomaO" << "icbIdiomaO";
+    QTest::newRow("Destino:") << "lIdiomaD" << "icbIdiomaD";
     QTest::newRow("translator address") << "lURLBase" << "eURLGTranslate";
     QTest::newRow("manual code") << "lIM" << "eIM";
     QTest::newRow("checker address") << "Label1" << "eURLStilus";
@@ -607,6 +616,8 @@ void tst_MainWindow::captionsOnBaseline()
             button->setText(text);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(box))
             memo->setPlainText(text);
+        else if (auto* list = qobject_cast<QComboBox*>(box))
+            list->setItemText(list->currentIndex(), text);
     };
     setTexts(QStringLiteral("HHHH"));
     const QImage with = parent->grab().toImage();
@@ -621,6 +632,47 @@ void tst_MainWindow::captionsOnBaseline()
     const int controlInk = lowestInk(with, without, area(box));
     QVERIFY(captionInk >= 0 && controlInk >= 0);
     QCOMPARE(captionInk, controlInk);
+}
+
+// clang-format off
+void tst_MainWindow::translationBoxesShareHeight_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::newRow("taller") << 300;
+    QTest::newRow("taller by an odd height") << 301;
+    QTest::newRow("lower") << -40;
+}
+// clang-format on
+
+void tst_MainWindow::translationBoxesShareHeight()
+{
+    QFETCH(int, extra);
+    TfSYS_HID& w = *m_window;
+    w.pcTools->setCurrentWidget(w.tsGTranslator);
+    QCoreApplication::processEvents();
+    QWidget* const row[] = { w.lIdiomaD, w.icbIdiomaD, w.btnTranslateD, w.btnTranslateO, w.lStatus, w.ckbBorrar };
+    auto offsets = [&] {
+        QList<int> list;
+        for (const QWidget* control : row)
+            list << control->y() - w.mmoOrigen->geometry().bottom();
+        list << w.mmoDestino->y() - w.mmoOrigen->geometry().bottom();
+        return list;
+    };
+    const QList<int> before = offsets();
+    const int source = w.mmoOrigen->height();
+    const int target = w.mmoDestino->height();
+    const int page = w.tsGTranslator->height();
+
+    w.resize(w.width(), w.height() + extra);
+    QTRY_COMPARE(w.tsGTranslator->height(), page + extra);
+    const int sourceGrew = w.mmoOrigen->height() - source;
+    const int targetGrew = w.mmoDestino->height() - target;
+    // Both boxes take their half, and the row between them moves with the
+    // source box's lower edge.
+    QCOMPARE(sourceGrew + targetGrew, extra);
+    QVERIFY2(qAbs(sourceGrew - targetGrew) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(sourceGrew).arg(targetGrew)));
+    QCOMPARE(offsets(), before);
+    QCOMPARE(w.mmoDestino->geometry().bottom(), w.tsGTranslator->height() - 4);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -12,7 +12,8 @@
 #include <QtTest>
 
 // The program where its browser module cannot be found (this test is built
-// away from it): the web pages say so, and everything else works.
+// away from it): the web pages and their buttons say so, and everything else
+// works.
 class tst_NoBrowserModule : public QObject {
     Q_OBJECT
 private slots:
@@ -46,10 +47,22 @@ void tst_NoBrowserModule::pagesSayWhy()
     QCOMPARE(notice->text(), why);
     w.eRae->setText(QStringLiteral("casa"));
     w.btRae->click();
-    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_messages.texts(), QStringList { why });
+    m_messages.clear();
 
+    // The checker's page says it under its text box, which still takes text.
     w.pcTools->setCurrentWidget(w.tsStilus);
     QVERIFY(!w.wbStilus);
+    auto* stilusNotice = w.tsStilus->findChild<QLabel*>(QStringLiteral("lStilusSinNavegador"));
+    QVERIFY(stilusNotice);
+    QVERIFY(stilusNotice->isVisible());
+    QCOMPARE(stilusNotice->text(), why);
+    QVERIFY(stilusNotice->geometry().top() > w.mStilus->geometry().bottom());
+    // Whole also in the smallest window.
+    w.resize(200, 150);
+    QCoreApplication::processEvents();
+    QVERIFY(stilusNotice->heightForWidth(stilusNotice->width()) <= stilusNotice->height());
+    QVERIFY(stilusNotice->geometry().bottom() < w.tsStilus->height());
     w.mStilus->setPlainText(QStringLiteral("Hola"));
     w.btStilus->click();
     QCOMPARE(m_messages.texts(), QStringList { why });

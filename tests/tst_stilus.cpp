@@ -1,4 +1,6 @@
 #include "Dialogs.h"
+#include "Job.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
 #include "WaitFor.h"
@@ -25,6 +27,21 @@ static QByteArray fixture(const char* name)
 static const QString kNotLoaded = QStringLiteral("¡Todavía no se ha cargado la web de consulta!");
 static const QString kNothing = QStringLiteral("No hay nada que traductir");
 
+// Waits for each job as the plain wait would, and notes what it was told.
+class RecordingTracker final : public JobTracker {
+public:
+    QStringList waited;
+
+    void wait(Job& job) override
+    {
+        waited << job.description();
+        QEventLoop loop;
+        QObject::connect(&job, &Job::finished, &loop, &QEventLoop::quit);
+        if (!job.isFinished())
+            loop.exec();
+    }
+};
+
 class tst_Stilus : public QObject {
     Q_OBJECT
 private slots:
@@ -36,8 +53,9 @@ private slots:
     void whatTheFormReceives_data();
     void whatTheFormReceives();
     void earlierTextStaysInForm();
+    void formFillingWaitsThroughTheTracker();
     void clickWhileSendingIsIgnored();
-    void closeWhileSendingWaitsForTheHandler();
+    void closeWhileSendingCancelsIt();
     void notReloadedWhenAddressChanges();
     void unusableAddressIsRetried();
     void answerInNewWindow();
@@ -208,6 +226,29 @@ void tst_Stilus::whatTheFormReceives()
     QCOMPARE(LoopbackHttpServer::formValue(body, "url"), url);
 }
 
+void tst_Stilus::formFillingWaitsThroughTheTracker()
+{
+    // The browser module fills the form, but the waits are the window's: a
+    // progress dialog the window installs sees every one of them.
+    RecordingTracker tracker;
+    JobTracker* const windows = vexa::jobTracker();
+    vexa::setJobTracker(&tracker);
+    TfSYS_HID& w = *m_window;
+    w.mStilus->setPlainText(QStringLiteral("Hola"));
+    w.eStilusURL->setText(QStringLiteral("http://"));
+    w.btStilus->click();
+    vexa::setJobTracker(windows);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(tracker.waited,
+        QStringList({ QString::fromUtf8("Buscando el formulario de la página..."),
+            QString::fromUtf8("Rellenando el formulario de la página..."),
+            QString::fromUtf8("Rellenando el formulario de la página..."),
+            QString::fromUtf8("Enviando el formulario de la página...") }));
+    waitFor([&] { return answers().size() == 1; });
+    QCOMPARE(answers().size(), 1);
+    QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
+}
+
 void tst_Stilus::earlierTextStaysInForm()
 {
     TfSYS_HID& w = *m_window;
@@ -244,12 +285,13 @@ void tst_Stilus::clickWhileSendingIsIgnored()
     QCOMPARE(answers().size(), 1);
 }
 
-void tst_Stilus::closeWhileSendingWaitsForTheHandler()
+void tst_Stilus::closeWhileSendingCancelsIt()
 {
     std::unique_ptr<TfSYS_HID> w = openChecker("/frame.html");
     QVERIFY(w);
     w->mStilus->setPlainText(QStringLiteral("adiós"));
-    // The close arrives while the click waits for the page to fill the form.
+    // The close arrives while the click waits for the page to find the form:
+    // the window closes once the handler is over, and nothing is sent.
     bool visibleAfterClose = false;
     QTimer::singleShot(0, w.get(), [&] {
         w->close();
@@ -258,9 +300,11 @@ void tst_Stilus::closeWhileSendingWaitsForTheHandler()
     w->btStilus->click();
     QVERIFY(visibleAfterClose);
     QVERIFY(!w->isVisible());
-    QVERIFY(waitFor([&] { return answers().size() == 1; }));
-    QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("adiós"));
     QVERIFY(m_messages.isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(answers().size(), 0);
+    QCOMPARE(evaluate(webPage(w->wbStilus), QStringLiteral("document.forms[0].txt.value")).toString(),
+        QString::fromUtf8("texto de la página"));
 }
 
 void tst_Stilus::notReloadedWhenAddressChanges()

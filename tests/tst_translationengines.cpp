@@ -2,6 +2,7 @@
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Dialogs.h"
+#include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
 #include "vexa_main.h"
@@ -41,7 +42,9 @@ LoopbackHttpServer::Reply webReply(const QByteArray& translation)
 QString local(const QString& from, const QString& to, const QString& text)
 {
     ApertiumTranslator translator;
-    QString out = translator.translate(translator.route(from, to), text, RequestLimits());
+    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    vexa::runJob(*job);
+    QString out = job->result();
     return out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
@@ -122,8 +125,7 @@ void tst_TranslationEngines::settingsGroup()
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     QCOMPARE(w.GroupBox4->title(), QString::fromUtf8("Motor de traducción"));
-    const QStringList entries = { QString::fromUtf8(
-                                      "Automático: en este equipo si hay traductor, si no, el servicio web"),
+    const QStringList entries = { QString::fromUtf8("Automático: este equipo o el servicio web"),
         QString::fromUtf8("Sólo en este equipo (Apertium)"),
         QString::fromUtf8("Sólo el servicio web (Google Translator)"), QStringLiteral("Servidor Apertium (APy)") };
     QCOMPARE(w.cbMotor->count(), entries.size());

@@ -245,8 +245,11 @@ void tst_TranslationPage::failure_data()
     Reply notGzip = htmlReply("Hello");
     notGzip.headers.append({ QByteArray("Content-Encoding"), QByteArray("gzip") });
 
-    QTest::newRow("redirect") << "server" << statusReply("HTTP/1.1 302 Found", { { "Location", "/elsewhere" } })
-                              << RequestLimits() << "HTTP/1.1 302 Found.";
+    QTest::newRow("redirect") << "server"
+                              << statusReply("HTTP/1.1 302 Found", { { "Location", "https://translate.google.es/m" } })
+                              << RequestLimits()
+                              << QString::fromUtf8("127.0.0.1 responde con una redirección a https://translate.google.es/m; "
+                                                   "cambie la URL en la página Configurar.");
     QTest::newRow("not found") << "server" << statusReply("HTTP/1.1 404 Not Found") << RequestLimits()
                                << "HTTP/1.1 404 Not Found.";
     QTest::newRow("server error") << "server" << statusReply("HTTP/1.1 500 Internal Server Error") << RequestLimits()
@@ -481,8 +484,9 @@ void tst_TranslationPage::closeDuringRequest_data()
 {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("messages");
+    // The close cancels the request before its answer is read: no error box.
     QTest::newRow("success") << htmlReply("Hello") << 0;
-    QTest::newRow("failure") << statusReply("HTTP/1.1 500 Internal Server Error") << 1;
+    QTest::newRow("failure") << statusReply("HTTP/1.1 500 Internal Server Error") << 0;
 }
 // clang-format on
 

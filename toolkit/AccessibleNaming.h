@@ -9,15 +9,18 @@ class QWidget;
 
 namespace vexa {
 
-// Our accessible interfaces, before Qt builds and keeps its own: call it
-// before the application object exists. The calls below call it too.
+// Puts our accessible interfaces before Qt's own. Needs the application
+// object, which installs Qt's; every call after it puts ours first again, so
+// that calling it more than once never does harm. The application object
+// and the calls below call it.
 void installAccessibility();
 
 // On Linux Qt names a combo box after its current text, so two lists on the
 // same language would sound alike and neither would say what it is for. A
 // combo box marked here is named by its accessible name; its entries are its
-// drop-down list's items, the chosen one selected, and its entry is read as
-// its value.
+// drop-down list's items (described by their tooltips), the chosen one
+// selected, shown (and the current one focused) only while the list is open,
+// and its entry is read as its value.
 void nameComboBoxForScreenReaders(QComboBox* box);
 
 // A label whose changes a screen reader announces as they happen: it is a

@@ -24,9 +24,14 @@ public:
     // minimum width: it keeps its centre instead.
     void place(QWidget* control, const QRect& geometry, const QSize& parentDesign,
         Qt::Edges edges = Qt::LeftEdge | Qt::TopEdge);
+    // For controls stacked in a column that share what their parent gains (or
+    // loses) in height: the control's top edge moves by topShare of it and
+    // its bottom edge by bottomShare (0 and 1 are what the top and bottom
+    // anchors of place() give). Horizontally as place() with edges. Placing
+    // a control again replaces its earlier placement.
+    void placeSharing(QWidget* control, const QRect& geometry, const QSize& parentDesign, Qt::Edges edges,
+        qreal topShare, qreal bottomShare);
 
-    // The control's rectangle in a parent of the given size.
-    static QRect layout(const QRect& geometry, const QSize& parentDesign, Qt::Edges edges, const QSize& parentSize);
     // Where the control would be in a parent of that size: placed controls
     // follow their anchors, any other keeps its present geometry.
     QRect rectAt(const QWidget* control, const QSize& parentSize) const;
@@ -42,6 +47,8 @@ private:
         QRect geometry;
         QSize parentDesign;
         Qt::Edges edges;
+        qreal topShare;
+        qreal bottomShare;
     };
     static QRect placeAt(const Item& item, const QSize& parentSize);
     // The control's entry, when it is placed here.

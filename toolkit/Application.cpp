@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AccessibleNaming.h"
 #include "Dialogs.h"
 #include "Exception.h"
 
@@ -10,6 +11,7 @@ namespace vexa {
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    installAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,6 +1,7 @@
 #include "LabelPlacement.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,6 +45,18 @@ int textBaseline(const QWidget* control)
         option.rect = button->rect();
         const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         return centredBaseline(contents, fm);
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+        // The chosen entry's text is centred in the edit field, as styles draw it.
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.rect = combo->rect();
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        const QRect field
+            = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return centredBaseline(field, fm);
     }
     if (const auto* check = qobject_cast<const QCheckBox*>(control)) {
         QStyleOptionButton option;

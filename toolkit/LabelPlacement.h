@@ -6,8 +6,8 @@ class QWidget;
 namespace vexa {
 
 // Distance from the top of a control to the baseline of its (first line of)
-// text, as Qt's own styles draw it: line edits, buttons, check boxes, plain
-// text boxes and labels.
+// text, as Qt's own styles draw it: line edits, buttons, check boxes, combo
+// boxes, plain text boxes and labels.
 int textBaseline(const QWidget* control);
 
 // Moves a caption to x and onto the control's text baseline; the control and

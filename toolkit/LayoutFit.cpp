@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +60,8 @@ namespace {
             const int frame = 2 * memo->frameWidth() + 2 * qRound(memo->document()->documentMargin());
             need = need.expandedTo(
                 QSize(frame + kMemoColumns * fm.averageCharWidth(), frame + kMemoLines * fm.lineSpacing()));
-        } else if (qobject_cast<const QLineEdit*>(w)) {
+        } else if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)) {
+            // A list's hint holds its longest entry.
             need = need.expandedTo(w->minimumSizeHint());
         }
         return need;

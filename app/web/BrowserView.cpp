@@ -1,7 +1,7 @@
 #include "BrowserView.h"
 
 #include "EngineBrowsers.h"
-#include "HtmlForms.h"
+#include "PageScriptRunner.h"
 #include "WebPage.h"
 
 BrowserView::BrowserView(EngineBrowsers& browsers, bool answersInWindows, QWidget* parent)
@@ -51,11 +51,7 @@ bool BrowserView::hasDocument() const { return webPage()->hasDocument(); }
 
 QString BrowserView::loadFailure() const { return webPage()->loadFailure(); }
 
-std::optional<DocumentForm> BrowserView::documentForm(int formIndex) { return GetDocumentForm(formIndex, page()); }
-
-void BrowserView::setFormFieldValue(int formIndex, const QString& fieldName, const QString& value)
+void BrowserView::runScript(const QString& source, std::function<void(const QVariant&)> answer)
 {
-    SetFormFieldValue(page(), formIndex, fieldName, value);
+    PageScriptRunner(page()).runScript(source, std::move(answer));
 }
-
-void BrowserView::submitDocumentForm(int formIndex) { SubmitDocumentForm(page(), formIndex); }

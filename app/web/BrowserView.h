@@ -21,9 +21,7 @@ public:
     bool hasDocument() const override;
     QString loadFailure() const override;
     QString firstAddress() const override { return m_firstAddress; }
-    std::optional<DocumentForm> documentForm(int formIndex) override;
-    void setFormFieldValue(int formIndex, const QString& fieldName, const QString& value) override;
-    void submitDocumentForm(int formIndex) override;
+    void runScript(const QString& source, std::function<void(const QVariant&)> answer) override;
 
 private:
     WebPage* webPage() const;

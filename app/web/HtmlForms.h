@@ -7,9 +7,10 @@
 
 class QWebEnginePage;
 
-// Filling and sending a form of the page held by an embedded browser. Each
-// call looks the form up anew and waits for the page's answer; a call that
-// gets no answer (the page died or hung) throws Exception.
+// Filling and sending a form of the page held by an embedded browser, as
+// vexa::documentForm, vexa::setFormFieldValue and vexa::submitDocumentForm do
+// for the page: each call looks the form up anew and waits for the page's
+// answer; a call that gets no answer (the page died or hung) throws Exception.
 
 // Form number formIndex of the document (zero-based, document order).
 std::optional<DocumentForm> GetDocumentForm(int formIndex, QWebEnginePage* document);

@@ -3,7 +3,16 @@
 #include "Exception.h"
 #include "LoadFailure.h"
 
+#include <QLoggingCategory>
 #include <QWebEngineLoadingInfo>
+
+namespace {
+
+// What the pages write to their console is theirs: a service's page errors
+// are no business of the terminal the program runs in.
+Q_LOGGING_CATEGORY(lcPage, "vexa.web.page", QtFatalMsg)
+
+} // namespace
 
 WebPage::WebPage(QWebEngineProfile* profile, WindowFactory windowFactory, QObject* parent)
     : QWebEnginePage(profile, parent)
@@ -45,4 +54,21 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
     if (isMainFrame && type == NavigationTypeFormSubmitted)
         emit formSubmittedInMainFrame(url);
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void WebPage::javaScriptConsoleMessage(
+    JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source)
+{
+    const QString text = QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(message);
+    switch (level) {
+    case InfoMessageLevel:
+        qCInfo(lcPage).noquote() << text;
+        break;
+    case WarningMessageLevel:
+        qCWarning(lcPage).noquote() << text;
+        break;
+    case ErrorMessageLevel:
+        qCCritical(lcPage).noquote() << text;
+        break;
+    }
 }

@@ -28,6 +28,9 @@ signals:
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // Into the category vexa.web.page, off unless QT_LOGGING_RULES asks for it.
+    void javaScriptConsoleMessage(
+        JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override;
 
 private:
     WindowFactory m_windowFactory;
