@@ -50,6 +50,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -303,6 +304,11 @@ void TfSYS_HID::createMenuAndToolBar()
     RevisarOrtografia1->setChecked(true);
     Edicin1->addAction(RevisarOrtografia1);
     RevisarGramatica1 = named(new QAction(QStringLiteral("Revisar &gramática"), this), "RevisarGramatica1");
+    // F7, the key office programs check spelling and grammar with; no other
+    // key of this window uses it.
+    RevisarGramatica1->setShortcut(QKeySequence(Qt::Key_F7));
+    RevisarGramatica1->setShortcutContext(Qt::WindowShortcut);
+    addAction(RevisarGramatica1);
     Edicin1->addAction(RevisarGramatica1);
 
     ToolBar1 = named(new QToolBar(this), "ToolBar1");
@@ -546,6 +552,18 @@ void TfSYS_HID::createSettingsPage()
 {
     tsConfigurar = named(new QWidget, "tsConfigurar");
     pcTools->addTab(tsConfigurar, ilIconos(IconIndex::Tools), QStringLiteral("&Configurar "));
+    // The groups keep their designed places and scroll when the window is
+    // smaller than they need.
+    sbConfigurar = named(new QScrollArea(tsConfigurar), "sbConfigurar");
+    sbConfigurar->setFrameShape(QFrame::NoFrame);
+    sbConfigurar->setWidgetResizable(true);
+    sbConfigurar->setMinimumSize(200, 120);
+    // The focus goes to the boxes, and the area follows it.
+    sbConfigurar->setFocusPolicy(Qt::NoFocus);
+    m_anchors->place(sbConfigurar, QRect(QPoint(), kPageDesign), kPageDesign,
+        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    pnConfigurar = named(new QWidget, "pnConfigurar");
+    sbConfigurar->setWidget(pnConfigurar);
     const QFont buttonFont = font();
 
     struct Row {
@@ -558,7 +576,7 @@ void TfSYS_HID::createSettingsPage()
         const char* buttonName;
     };
     auto group = [&](QGroupBox*& box, const char* name, const QString& caption, int top, int height, const Row& row) {
-        box = settingsGroup(tsConfigurar, *m_anchors, name, caption, top, height);
+        box = settingsGroup(pnConfigurar, *m_anchors, name, caption, top, height);
         row.label = label(box, row.labelName, QStringLiteral("URL base de consulta"), QPoint(105, 30));
         row.edit = named(new QLineEdit(row.text, box), row.editName);
         placeSettingsBox(*m_anchors, row.edit, 25, height);
@@ -584,13 +602,20 @@ void TfSYS_HID::createSettingsPage()
     setTabOrder(btIrStilus, eURLRAE);
     createEngineGroup();
     createGrammarGroup();
+
+    // As high as its groups and a margin below them.
+    int bottom = 0;
+    for (const QWidget* group : pnConfigurar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        bottom = qMax(bottom, group->geometry().bottom() + 1);
+    const QSize groupsDesign(kPageDesign.width(), qMax(kPageDesign.height(), bottom + 27));
+    pnConfigurar->setMinimumSize(vexa::smallestFittingSize(pnConfigurar, groupsDesign, *m_anchors, kFocusFrameSize));
 }
 
 void TfSYS_HID::createEngineGroup()
 {
     constexpr int height = 85;
     GroupBox4
-        = settingsGroup(tsConfigurar, *m_anchors, "GroupBox4", QStringLiteral("Motor de traducción"), 352, height);
+        = settingsGroup(pnConfigurar, *m_anchors, "GroupBox4", QStringLiteral("Motor de traducción"), 352, height);
     lMotor = label(GroupBox4, "lMotor", QStringLiteral("Traducir con"), QPoint(105, 30));
     cbMotor = named(new QComboBox(GroupBox4), "cbMotor");
     // Before anything asks for its accessible interface, which Qt then keeps.

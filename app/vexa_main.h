@@ -21,6 +21,7 @@ class QMenuBar;
 class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -170,8 +171,10 @@ public:
     QWidget* wbRaeHost = nullptr; // the area that wbRae fills
     WebBrowser* wbRae = nullptr; // made when the page is first shown
 
-    // Settings page.
+    // Settings page; its groups scroll when the window is smaller than they need.
     QWidget* tsConfigurar = nullptr;
+    QScrollArea* sbConfigurar = nullptr;
+    QWidget* pnConfigurar = nullptr; // holds the groups
     QGroupBox* GroupBox1 = nullptr;
     QLabel* lURLBase = nullptr;
     QLineEdit* eURLGTranslate = nullptr;

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -200,10 +201,13 @@ void tst_GrammarPage::acceleratorsClashWithNothing()
             edit.insert(c, a->text());
     }
     QCOMPARE(edit.values(mnemonic(m_window->RevisarGramatica1->text())), QStringList { u"Revisar &gramática"_qs });
-    // No key of the window's shortcuts either.
+    // Its key is no other action's or shortcut's in the window.
+    const QKeySequence key = m_window->RevisarGramatica1->shortcut();
+    QCOMPARE(key, QKeySequence(Qt::Key_F7));
     for (const QAction* a : m_window->findChildren<QAction*>())
-        QVERIFY(a == m_window->RevisarGramatica1 || a->shortcut() != m_window->RevisarGramatica1->shortcut()
-            || a->shortcut().isEmpty());
+        QVERIFY2(a == m_window->RevisarGramatica1 || a->shortcut() != key, qPrintable(a->objectName()));
+    for (const QShortcut* s : m_window->findChildren<QShortcut*>())
+        QVERIFY(s->key() != key);
 }
 
 void tst_GrammarPage::nothingSentUnasked()
@@ -255,6 +259,17 @@ void tst_GrammarPage::menuItemChecksFromAnyPage()
     m_window->RevisarGramatica1->trigger();
     QCOMPARE(m_window->pcTools->currentWidget(), m_window->tsStilus);
     QCOMPARE(marked(*m_window), QStringList { "a el@A_EL" });
+
+    // Its key works from a text box of another page, where the box would
+    // otherwise take the key.
+    m_server->setFindings({ finding(QStringLiteral("el cine"), QStringLiteral("B")) });
+    m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
+    m_window->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+    QTest::keyClick(m_window->mmoOrigen, Qt::Key_F7);
+    QTRY_COMPARE(marked(*m_window), QStringList { "el cine@B" });
+    QCOMPARE(m_window->pcTools->currentWidget(), m_window->tsStilus);
+    QCOMPARE(m_server->checks().size(), 2);
 }
 
 void tst_GrammarPage::laterCheckReplacesTheMarks()
