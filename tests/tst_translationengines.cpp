@@ -2,6 +2,7 @@
 #include "ApertiumTranslator.h"
 #include "ChildProcesses.h"
 #include "Dialogs.h"
+#include "JobProgress.h"
 #include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void localFailure_data();
     void localFailure();
     void closeDuringLocalTranslation();
+    void cancel_data();
+    void cancel();
     void apertiumServer();
     void apertiumServerWithoutAddress();
     void routeMarks();
@@ -304,18 +309,26 @@ void tst_TranslationEngines::localFailure()
 
 void tst_TranslationEngines::closeDuringLocalTranslation()
 {
-    // A stage that keeps the chain busy for a while, then lets it end.
+    // A stage that would keep the chain busy far longer than the test: only
+    // the close can end it. The close comes once the chain's processes run,
+    // however long a busy machine takes to start them.
     TfSYS_HID& w = *m_window;
     w.setApertiumModesDirectory(modeFolder("lt-proc '/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin' "
-                                           "| sleep '1'"));
+                                           "| sleep '60'"));
     w.mmoDestino->setPlainText(QStringLiteral("antes"));
     bool stillOpen = false;
     QStringList running;
-    QTimer::singleShot(200ms, &w, [&] {
+    QTimer poll;
+    poll.setInterval(20ms);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
         running = childProcesses();
+        if (running.size() < 2)
+            return;
+        poll.stop();
         w.close();
         stillOpen = w.isVisible();
     });
+    poll.start();
 
     press(Down);
 
@@ -324,6 +337,86 @@ void tst_TranslationEngines::closeDuringLocalTranslation()
     QVERIFY(m_messages.isEmpty());
     QTRY_VERIFY(!w.isVisible());
     QCOMPARE(childProcesses(), QStringList());
+}
+
+void tst_TranslationEngines::cancel_data()
+{
+    QTest::addColumn<EngineSetting>("setting");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("what"); // in the dialog's text
+
+    const QString web = QStringLiteral("127.0.0.1");
+    const QString local = QString::fromUtf8("Español > Inglés");
+    QTest::newRow("web service that never answers, Cancelar") << EngineSetting::WebOnly << false << web;
+    QTest::newRow("web service that never answers, Escape") << EngineSetting::WebOnly << true << web;
+    QTest::newRow("long chain on this machine, Cancelar") << EngineSetting::LocalOnly << false << local;
+    QTest::newRow("long chain on this machine, Escape") << EngineSetting::LocalOnly << true << local;
+}
+
+void tst_TranslationEngines::cancel()
+{
+    QFETCH(EngineSetting, setting);
+    QFETCH(bool, escape);
+    QFETCH(QString, what);
+
+    TfSYS_HID& w = *m_window;
+    w.cbMotor->setCurrentIndex(int(setting));
+    w.setApertiumModesDirectory(modeFolder("lt-proc '/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin' "
+                                           "| sleep '60'"));
+    LoopbackHttpServer::Reply silent;
+    silent.mode = LoopbackHttpServer::Reply::Mode::Silent;
+    if (setting == EngineSetting::WebOnly)
+        m_server->enqueue(silent);
+    w.mmoDestino->setPlainText(QStringLiteral("antes"));
+
+    // Keys typed while the job runs, before and after the dialog shows, and
+    // the dialog's own answer to them, all from inside the wait.
+    QString dialogText;
+    bool typedBeforeDialog = false;
+    QTimer poll;
+    poll.setInterval(20ms);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        JobProgress* progress = w.jobProgress();
+        if (!progress->current())
+            return;
+        if (!typedBeforeDialog) {
+            typedBeforeDialog = true;
+            QTest::keyClicks(w.mmoOrigen, QStringLiteral("xyz"));
+        }
+        QDialog* dialog = progress->dialog();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        dialogText = dialog->findChild<QLabel*>(QStringLiteral("lProgreso"))->text();
+        QTest::keyClicks(w.mmoOrigen, QStringLiteral("abc"));
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btCancelar")), Qt::LeftButton);
+    });
+    poll.start();
+
+    press(Down);
+
+    QVERIFY2(dialogText.contains(what), qPrintable(dialogText));
+    QCOMPARE(w.mmoOrigen->toPlainText(), QStringLiteral("Hola"));
+    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes"));
+    QCOMPARE(w.lStatus->text(), QString::fromUtf8("Traducción cancelada."));
+    QVERIFY(m_messages.isEmpty());
+    QTRY_COMPARE(childProcesses(), QStringList());
+    QVERIFY(!w.jobProgress()->dialog() || !w.jobProgress()->dialog()->isVisible());
+    const auto allClosed = [&] {
+        const QList<LoopbackHttpServer::Connection>& connections = m_server->connections();
+        return std::none_of(connections.begin(), connections.end(), [](const auto& c) { return c.open; });
+    };
+    QTRY_VERIFY(allClosed());
+
+    // The next press runs as any other.
+    w.cbMotor->setCurrentIndex(int(EngineSetting::WebOnly));
+    press(Down);
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY2(
+        w.mmoDestino->toPlainText().contains(QStringLiteral("desde la web")), qPrintable(w.mmoDestino->toPlainText()));
 }
 
 void tst_TranslationEngines::apertiumServer()
