@@ -21,7 +21,9 @@ SpellHighlighter* SpellCheck::attachBox(QPlainTextEdit* box)
     auto* highlighter = new SpellHighlighter(box, m_dictionaries, m_ignored);
     highlighter->setActive(m_active);
     m_highlighters.insert(box, highlighter);
-    m_menus.insert(box, new SpellContextMenu(box, highlighter, m_ignored));
+    auto* menu = new SpellContextMenu(box, highlighter, m_ignored);
+    menu->setSynonymSource(m_synonyms);
+    m_menus.insert(box, menu);
     connect(box, &QObject::destroyed, this, [this, box] {
         m_highlighters.remove(box);
         m_menus.remove(box);
@@ -44,4 +46,11 @@ void SpellCheck::setActive(bool active)
     m_active = active;
     for (SpellHighlighter* h : std::as_const(m_highlighters))
         h->setActive(active);
+}
+
+void SpellCheck::setSynonymSource(const SpellContextMenu::SynonymSource& source)
+{
+    m_synonyms = source;
+    for (SpellContextMenu* menu : std::as_const(m_menus))
+        menu->setSynonymSource(source);
 }

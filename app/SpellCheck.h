@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpellContextMenu.h"
 #include "SpellDictionaryFiles.h"
 
 #include <QHash>
@@ -8,7 +9,6 @@
 class IgnoredWords;
 class QComboBox;
 class QPlainTextEdit;
-class SpellContextMenu;
 class SpellDictionaries;
 class SpellHighlighter;
 
@@ -27,6 +27,8 @@ public:
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // "Sinónimos" in every box's context menu.
+    void setSynonymSource(const SpellContextMenu::SynonymSource& source);
 
     SpellDictionaries* dictionaries() const { return m_dictionaries; }
     IgnoredWords* ignoredWords() const { return m_ignored; }
@@ -39,6 +41,7 @@ private:
     SpellDictionaries* m_dictionaries;
     IgnoredWords* m_ignored;
     bool m_active = true;
+    SpellContextMenu::SynonymSource m_synonyms;
     QHash<const QPlainTextEdit*, SpellHighlighter*> m_highlighters;
     QHash<const QPlainTextEdit*, SpellContextMenu*> m_menus;
 };

@@ -3,13 +3,58 @@
 #include "IgnoredWords.h"
 #include "SpellDictionary.h"
 #include "SpellHighlighter.h"
+#include "SpellWords.h"
+#include "Thesaurus.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+namespace {
+
+// Past this many synonyms in all, each sense gets a submenu of its own.
+constexpr int kMostInOneList = 24;
+// A selection longer than this is no phrase to look up.
+constexpr qsizetype kLongestPhrase = 60;
+
+// The word that holds a position of the document or ends at it.
+std::optional<SpellWord> wordAt(const QTextDocument* document, int position)
+{
+    const QTextBlock block = document->findBlock(position);
+    if (!block.isValid())
+        return std::nullopt;
+    const qsizetype offset = position - block.position();
+    for (const SpellWord& w : vexa::spellWords(block.text())) {
+        if (w.start > offset)
+            break;
+        if (offset <= w.end())
+            return SpellWord { block.position() + w.start, w.length };
+    }
+    return std::nullopt;
+}
+
+QString menuText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+QString shown(const Synonym& s) { return s.mark.isEmpty() ? s.word : QStringLiteral("%1 (%2)").arg(s.word, s.mark); }
+
+QAction* heading(const QString& text, QMenu* menu, bool italic = false)
+{
+    auto* action = new QAction(menuText(text), menu);
+    action->setEnabled(false);
+    if (italic) {
+        QFont font = action->font();
+        font.setItalic(true);
+        action->setFont(font);
+    }
+    menu->addAction(action);
+    return action;
+}
+
+} // namespace
 
 SpellContextMenu::SpellContextMenu(QPlainTextEdit* box, SpellHighlighter* highlighter, IgnoredWords* ignored)
     : QObject(box)
@@ -25,6 +70,11 @@ SpellContextMenu::SpellContextMenu(QPlainTextEdit* box, SpellHighlighter* highli
 QMenu* SpellContextMenu::createMenu(int position) const
 {
     QMenu* menu = m_box->createStandardContextMenu();
+    if (m_synonyms) {
+        const Span span = synonymSpan(position);
+        if (span.isValid())
+            addSynonyms(menu, menu->actions().value(0), span);
+    }
     const std::optional<SpellWord> marked = m_highlighter->markedWordAt(position);
     if (!marked)
         return menu;
@@ -61,6 +111,86 @@ QMenu* SpellContextMenu::createMenu(int position) const
     return menu;
 }
 
+SpellContextMenu::Span SpellContextMenu::synonymSpan(int position) const
+{
+    // A phrase selected on one line ("sin embargo") when the menu is opened on it.
+    const QTextCursor selection = m_box->textCursor();
+    if (selection.hasSelection() && position >= selection.selectionStart() && position <= selection.selectionEnd()) {
+        const QString text = selection.selectedText();
+        const QString phrase = text.trimmed();
+        const bool oneLine = !text.contains(QChar::ParagraphSeparator) && !text.contains(QChar::LineSeparator);
+        if (oneLine && phrase.size() <= kLongestPhrase && !vexa::spellWords(phrase).isEmpty()) {
+            const qsizetype lead = text.indexOf(phrase);
+            return { selection.selectionStart() + int(lead), phrase };
+        }
+    }
+    const std::optional<SpellWord> word = wordAt(m_box->document(), position);
+    if (!word)
+        return {};
+    QTextCursor at(m_box->document());
+    at.setPosition(int(word->start));
+    at.setPosition(int(word->end()), QTextCursor::KeepAnchor);
+    return { int(word->start), at.selectedText() };
+}
+
+void SpellContextMenu::addSynonyms(QMenu* menu, QAction* before, const Span& span) const
+{
+    auto* list = new QMenu(QStringLiteral("&Sinónimos"), menu);
+    menu->insertAction(before, list->menuAction());
+    menu->insertSeparator(before);
+
+    const LocalDictionary::Synonyms found = m_synonyms(m_highlighter->language(), span.text);
+    if (found.groups.isEmpty()) {
+        heading(found.missing.isEmpty() ? QStringLiteral("(Sin sinónimos)") : found.missing, list);
+        return;
+    }
+    qsizetype count = 0;
+    for (const SynonymGroup& g : found.groups) {
+        for (const SynonymSense& s : g.senses)
+            count += s.synonyms.size();
+    }
+    const bool bySense = count > kMostInOneList;
+    const int start = span.start;
+    const QString replaced = span.text;
+    for (const SynonymGroup& g : found.groups) {
+        if (!list->isEmpty())
+            list->addSeparator();
+        if (g.baseForm)
+            heading(QStringLiteral("De «%1» (forma base)").arg(g.word), list);
+        for (qsizetype i = 0; i < g.senses.size(); ++i) {
+            const SynonymSense& sense = g.senses.at(i);
+            QStringList words;
+            for (const Synonym& s : sense.synonyms) {
+                if (!s.word.isEmpty())
+                    words << s.word;
+            }
+            if (words.isEmpty())
+                continue;
+            QMenu* target = list;
+            if (bySense) {
+                QString title
+                    = words.mid(0, 3).join(QStringLiteral(", ")) + (words.size() > 3 ? QStringLiteral("…") : QString());
+                if (!sense.partOfSpeech.isEmpty())
+                    title = QStringLiteral("(%1) %2").arg(sense.partOfSpeech, title);
+                target = list->addMenu(menuText(title));
+            } else if (!sense.partOfSpeech.isEmpty()) {
+                heading(sense.partOfSpeech, list, true);
+            } else if (i > 0) {
+                list->addSeparator();
+            }
+            for (const Synonym& s : sense.synonyms) {
+                if (s.word.isEmpty())
+                    continue;
+                QAction* action = target->addAction(menuText(shown(s)));
+                action->setEnabled(!m_box->isReadOnly());
+                const QString replacement = vexa::inCaseOf(s.word, replaced);
+                connect(action, &QAction::triggered, this,
+                    [this, start, replaced, replacement] { replace(start, replaced, replacement); });
+            }
+        }
+    }
+}
+
 void SpellContextMenu::replace(int start, const QString& word, const QString& replacement) const
 {
     // The text may have changed since the menu was made: replace only the
@@ -74,18 +204,19 @@ void SpellContextMenu::replace(int start, const QString& word, const QString& re
     cursor.insertText(replacement);
 }
 
-int SpellContextMenu::markedPositionAt(const QPoint& point) const
+int SpellContextMenu::wordPositionAt(const QPoint& point, bool marked) const
 {
     const int position = m_box->cursorForPosition(point).position();
-    const std::optional<SpellWord> marked = m_highlighter->markedWordAt(position);
-    if (!marked)
+    const std::optional<SpellWord> word
+        = marked ? m_highlighter->markedWordAt(position) : wordAt(m_box->document(), position);
+    if (!word)
         return -1;
     // A click past the end of a line lands on its last word's end: only the
     // word's own place counts.
     QTextCursor from(m_box->document());
-    from.setPosition(int(marked->start));
+    from.setPosition(int(word->start));
     QTextCursor to(m_box->document());
-    to.setPosition(int(marked->end()));
+    to.setPosition(int(word->end()));
     const QRect a = m_box->cursorRect(from);
     const QRect b = m_box->cursorRect(to);
     if (a.top() == b.top()
@@ -99,13 +230,18 @@ bool SpellContextMenu::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ContextMenu)
         return false;
     auto* e = static_cast<QContextMenuEvent*>(event);
+    // Without synonyms only a marked word has entries of ours.
+    const bool markedOnly = !m_synonyms;
     int position = -1;
     if (watched == m_box->viewport())
-        position = markedPositionAt(e->pos());
+        position = wordPositionAt(e->pos(), markedOnly);
     else if (watched == m_box && e->reason() == QContextMenuEvent::Mouse)
-        position = markedPositionAt(m_box->viewport()->mapFrom(m_box, e->pos()));
-    else if (watched == m_box)
-        position = m_highlighter->markedWordAt(m_box->textCursor().position()) ? m_box->textCursor().position() : -1;
+        position = wordPositionAt(m_box->viewport()->mapFrom(m_box, e->pos()), markedOnly);
+    else if (watched == m_box) {
+        const int cursor = m_box->textCursor().position();
+        const bool ours = markedOnly ? bool(m_highlighter->markedWordAt(cursor)) : synonymSpan(cursor).isValid();
+        position = ours ? cursor : -1;
+    }
     // Elsewhere the box shows its usual menu itself.
     if (position < 0)
         return false;

@@ -6,6 +6,7 @@
 #include "ClickLabel.h"
 #include "DesktopShell.h"
 #include "Dialogs.h"
+#include "DictClient.h"
 #include "EditActions.h"
 #include "EmbeddedBrowsers.h"
 #include "ErrorGuard.h"
@@ -21,10 +22,12 @@
 #include "LabelPlacement.h"
 #include "Languages.h"
 #include "LayoutFit.h"
+#include "LocalDictionary.h"
 #include "PFocusHelper.h"
 #include "RouteMarks.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
+#include "SpellDictionaries.h"
 #include "Translation.h"
 #include "UrlEscaping.h"
 #include "WebBrowser.h"
@@ -51,9 +54,12 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
@@ -79,6 +85,9 @@ const QString kDefaultStilusUrl = QStringLiteral("http://stilus.daedalus.es/stil
 const QString kDefaultRaeUrl = QStringLiteral("http://buscon.rae.es/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=");
 const QString kStilusHost = QStringLiteral("Stilus.daedalus.es");
 const QString kDefaultLanguageToolUrl = QStringLiteral("https://api.languagetool.org/v2");
+
+// A DICT server answers a word in a moment or not at all.
+const RequestLimits kDictLimits { std::chrono::seconds(15), std::chrono::seconds(30), qint64(4) << 20 };
 
 QFont pixelFont(int pixels, bool bold = false)
 {
@@ -539,13 +548,27 @@ void TfSYS_HID::createRaePage()
     vexa::placeCaption(Label6, eRae, kFocusFrameSize);
     setTabOrder(eRae, btRae);
 
-    wbRaeHost = named(new QWidget(tsRAE), "wbRaeHost");
+    // This machine's answer on the left, the Academia's page filling the
+    // rest; either alone fills it all.
+    spRae = named(new QSplitter(Qt::Horizontal, tsRAE), "spRae");
+    spRae->setChildrenCollapsible(false);
+    m_anchors->place(spRae, QRect(0, 41, kPageDesign.width(), kPageDesign.height() - 41), kPageDesign,
+        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    tbDiccionario = named(new QTextBrowser(spRae), "tbDiccionario");
+    tbDiccionario->setOpenLinks(false);
+    tbDiccionario->setFont(pixelFont(13));
+    tbDiccionario->setMinimumSize(160, 120);
+    tbDiccionario->setPlaceholderText(
+        QStringLiteral("Aquí aparece lo que saben de la palabra los diccionarios de este equipo."));
+    wbRaeHost = named(new QWidget(spRae), "wbRaeHost");
     // An answer page needs some room to be read at all.
     wbRaeHost->setMinimumSize(200, 120);
     auto* hostLayout = new QVBoxLayout(wbRaeHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    m_anchors->place(wbRaeHost, QRect(0, 41, kPageDesign.width(), kPageDesign.height() - 41), kPageDesign,
-        Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    spRae->setStretchFactor(1, 1);
+    spRae->setSizes({ 300, kPageDesign.width() - 300 });
+    spRae->setMinimumSize(tbDiccionario->minimumWidth() + wbRaeHost->minimumWidth() + spRae->handleWidth(), 120);
+    setTabOrder(btRae, tbDiccionario);
 }
 
 void TfSYS_HID::createSettingsPage()
@@ -601,6 +624,7 @@ void TfSYS_HID::createSettingsPage()
     setTabOrder(eIM, eURLStilus);
     setTabOrder(btIrStilus, eURLRAE);
     createEngineGroup();
+    createDictionaryGroup();
     createGrammarGroup();
 
     // As high as its groups and a margin below them.
@@ -672,9 +696,36 @@ void TfSYS_HID::createGrammarGroup()
     lLenguaMaterna->setBuddy(eLenguaMaterna);
     eURLLanguageTool->setAccessibleName(QStringLiteral("URL del servidor LanguageTool"));
     eLenguaMaterna->setAccessibleName(QStringLiteral("Lengua materna (código de idioma)"));
-    setTabOrder(eURLApertium, eURLLanguageTool);
+    setTabOrder(eURLDict, eURLLanguageTool);
     setTabOrder(eURLLanguageTool, eLenguaMaterna);
     setTabOrder(eLenguaMaterna, ckbLTPublico);
+}
+
+void TfSYS_HID::createDictionaryGroup()
+{
+    constexpr int height = 85;
+    GroupBox5 = settingsGroup(pnConfigurar, *m_anchors, "GroupBox5", QStringLiteral("Diccionario"), 464, height);
+    lDiccionario = label(GroupBox5, "lDiccionario", QStringLiteral("Consultar en"), QPoint(105, 30));
+    cbDiccionario = named(new QComboBox(GroupBox5), "cbDiccionario");
+    // Before anything asks for its accessible interface, which Qt then keeps.
+    vexa::nameComboBoxForScreenReaders(cbDiccionario);
+    cbDiccionario->addItems(vexa::dictionarySettingEntries());
+    lURLDict = label(GroupBox5, "lURLDict", QStringLiteral("Servidor de diccionarios (DICT)"), QPoint(105, 59));
+    eURLDict = named(new QLineEdit(GroupBox5), "eURLDict");
+    eURLDict->setPlaceholderText(QStringLiteral("dict://servidor[:puerto]"));
+    placeSettingsBox(*m_anchors, cbDiccionario, 25, height);
+    placeSettingsBox(*m_anchors, eURLDict, 54, height);
+    vexa::placeCaption(lDiccionario, cbDiccionario, kFocusFrameSize);
+    vexa::placeCaption(lURLDict, eURLDict, kFocusFrameSize);
+    lDiccionario->setBuddy(cbDiccionario);
+    lURLDict->setBuddy(eURLDict);
+    cbDiccionario->setAccessibleName(QStringLiteral("Diccionario"));
+    eURLDict->setAccessibleName(QStringLiteral("Servidor de diccionarios (DICT)"));
+    setTabOrder(eURLApertium, cbDiccionario);
+    setTabOrder(cbDiccionario, eURLDict);
+    connect(cbDiccionario, &QComboBox::currentIndexChanged, this,
+        [this] { vexa::guarded([&] { applyDictionarySetting(); }); });
+    applyDictionarySetting();
 }
 
 void TfSYS_HID::connectHandlers()
@@ -710,6 +761,8 @@ void TfSYS_HID::connectHandlers()
     on(btStilusRAE, &QPushButton::clicked, &TfSYS_HID::btIrStilusClick);
     on(btIrRae, &QPushButton::clicked, &TfSYS_HID::btIrRaeClick);
     on(btRae, &QPushButton::clicked, &TfSYS_HID::btRaeClick);
+    connect(tbDiccionario, &QTextBrowser::anchorClicked, this,
+        [this](const QUrl& link) { vexa::guarded([&] { tbDiccionarioAnchorClicked(link); }); });
     on(eRae, &QLineEdit::returnPressed, &TfSYS_HID::btRaeClick);
 
     for (QPlainTextEdit* memo : { mmoOrigen, mmoDestino, mStilus })
@@ -754,6 +807,7 @@ void TfSYS_HID::describeForAssistiveTechnology()
         { btStilus, QStringLiteral("Corregir") },
         { btRevisarGramatica, QStringLiteral("Revisar gramática con LanguageTool") },
         { btRae, QStringLiteral("Consultar en Rae") },
+        { tbDiccionario, QStringLiteral("Lo que saben los diccionarios de este equipo") },
         { eURLGTranslate, QStringLiteral("URL base de consulta de Google Translator") },
         { btIrURLGT, QStringLiteral("Ir a la URL de Google Translator") },
         { eURLStilus, QStringLiteral("URL base de consulta de Stilus") },
@@ -780,6 +834,8 @@ void TfSYS_HID::createSpellCheck()
     m_spellCheck->attach(mmoDestino, icbIdiomaD);
     m_spellCheck->attach(mStilus, QStringLiteral("es"));
     connect(RevisarOrtografia1, &QAction::toggled, m_spellCheck, &SpellCheck::setActive);
+    m_spellCheck->setSynonymSource(
+        [this](const QString& code, const QString& word) { return dictionary().synonyms(code, word); });
 
     // Made after the spelling menu, the grammar menu sees a right click
     // first and puts its entries over the spelling menu's.
@@ -810,7 +866,7 @@ bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
         if (watched == tsStilus && !event->spontaneous())
             vexa::guarded([&] { tsStilusShow(tsStilus); });
         if (watched == tsRAE && !event->spontaneous())
-            vexa::guarded([&] { ensureRaeBrowser(); });
+            vexa::guarded([&] { applyDictionarySetting(); });
         // The marks read Apertium's directions, which start-up need not.
         if (watched == tsGTranslator && !event->spontaneous() && !m_routeMarks) {
             m_routeMarks = new RouteMarks(
@@ -1201,14 +1257,31 @@ void TfSYS_HID::ensureRaeBrowser()
 
 void TfSYS_HID::btRaeClick(QObject*)
 {
-    ensureRaeBrowser();
-    if (!wbRae && !m_webFailure.isEmpty()) {
-        vexa::showMessage(m_webFailure);
-        return;
+    const DictionarySetting setting = dictionarySetting();
+    if (setting == DictionarySetting::RaeOnly) {
+        ensureRaeBrowser();
+        if (!wbRae && !m_webFailure.isEmpty()) {
+            vexa::showMessage(m_webFailure);
+            return;
+        }
     }
-    if (eRae->text().isEmpty() || eURLRAE->text().isEmpty()) {
+    // Without the Academia's page the base address is not needed.
+    if (eRae->text().isEmpty() || (setting == DictionarySetting::RaeOnly && eURLRAE->text().isEmpty())) {
         vexa::showMessage(QStringLiteral("Nada que consultar"));
         eRae->setFocus();
+        return;
+    }
+    if (setting != DictionarySetting::RaeOnly) {
+        showLocalAnswer(eRae->text());
+        // On screen before the browser engine may take its time to load.
+        tbDiccionario->viewport()->repaint();
+    }
+    if (setting == DictionarySetting::LocalOnly || eURLRAE->text().isEmpty())
+        return;
+    ensureRaeBrowser();
+    // The local answer is on screen already when this says why there is no page.
+    if (!wbRae && !m_webFailure.isEmpty()) {
+        vexa::showMessage(m_webFailure);
         return;
     }
     if (wbRae)
@@ -1250,4 +1323,108 @@ void TfSYS_HID::btRevisarGramaticaClick(QObject*)
                               .arg(base.host()));
     else if (m_grammarMarks->marks().isEmpty())
         vexa::showMessage(QStringLiteral("No se encontraron errores de gramática, estilo ni tipografía."));
+}
+
+void TfSYS_HID::tbDiccionarioAnchorClicked(const QUrl& link)
+{
+    const QString word = vexa::wordOfLink(link);
+    if (word.isEmpty())
+        return;
+    eRae->setText(word);
+    btRaeClick(tbDiccionario);
+}
+
+DictionarySetting TfSYS_HID::dictionarySetting() const { return DictionarySetting(cbDiccionario->currentIndex()); }
+
+void TfSYS_HID::applyDictionarySetting()
+{
+    const DictionarySetting setting = dictionarySetting();
+    const bool local = setting != DictionarySetting::RaeOnly;
+    const bool web = setting != DictionarySetting::LocalOnly;
+    tbDiccionario->setVisible(local);
+    wbRaeHost->setVisible(web);
+    eURLDict->setEnabled(local);
+    btRae->setText(web ? QStringLiteral("Consultar en Rae") : QStringLiteral("Consultar"));
+    btRae->setAccessibleName(btRae->text());
+    if (!tsRAE->isVisible())
+        return;
+    // The look-up's resources open while the browser engine loads.
+    if (local)
+        dictionary().prepare();
+    if (web)
+        ensureRaeBrowser();
+}
+
+LocalDictionary& TfSYS_HID::dictionary()
+{
+    if (!m_dictionary) {
+        m_dictionary = std::make_unique<LocalDictionary>();
+        // The spelling marks' dictionaries, when they are ready, serve base forms too.
+        SpellDictionaries* spelling = m_spellCheck->dictionaries();
+        m_dictionary->setSpellingSource([spelling](const QString& code) { return spelling->dictionary(code); });
+        connect(m_dictionary.get(), &LocalDictionary::translationsIndexed, this, [this] {
+            vexa::guarded([&] {
+                if (!m_answerIncomplete || dictionarySetting() == DictionarySetting::RaeOnly)
+                    return;
+                const DictionaryAnswer answer = m_dictionary->lookUp(m_answerWord);
+                m_localAnswerHtml = vexa::answerHtml(answer);
+                m_answerIncomplete = !answer.pending.isEmpty();
+                showAnswer(true);
+            });
+        });
+    }
+    return *m_dictionary;
+}
+
+void TfSYS_HID::showLocalAnswer(const QString& word)
+{
+    m_answerWord = vexa::collapsedBlanks(word);
+    m_localAnswerHtml.clear();
+    m_answerIncomplete = false;
+    if (!m_answerWord.isEmpty()) {
+        const DictionaryAnswer answer = dictionary().lookUp(m_answerWord);
+        m_localAnswerHtml = vexa::answerHtml(answer);
+        m_answerIncomplete = !answer.pending.isEmpty();
+    }
+    lookUpOnServer(m_answerWord);
+    showAnswer(false);
+}
+
+void TfSYS_HID::lookUpOnServer(const QString& word)
+{
+    // A look-up still running for the word before goes.
+    m_dictJob.reset();
+    m_serverAnswerHtml.clear();
+    const QString address = eURLDict->text().trimmed();
+    if (address.isEmpty() || word.isEmpty())
+        return;
+    DictAddress server;
+    try {
+        server = vexa::parseDictAddress(address);
+    } catch (const Exception& e) {
+        m_serverAnswerHtml = vexa::serverFailureHtml(address, e.message());
+        return;
+    }
+    m_dictJob = std::make_unique<DictLookupJob>(server, word);
+    m_dictJob->setLimits(kDictLimits);
+    m_serverAnswerHtml = vexa::serverWaitingHtml(server.text());
+    DictLookupJob* job = m_dictJob.get();
+    connect(job, &Job::finished, this, [this, job, name = server.text()] {
+        if (m_dictJob.get() != job)
+            return;
+        m_serverAnswerHtml = job->state() == Job::State::Succeeded ? vexa::serverAnswerHtml(name, job->answer())
+                                                                   : vexa::serverFailureHtml(name, job->errorMessage());
+        // Not from inside its own signal.
+        m_dictJob.release()->deleteLater();
+        showAnswer(true);
+    });
+    job->start();
+}
+
+void TfSYS_HID::showAnswer(bool keepScrolling)
+{
+    QScrollBar* bar = tbDiccionario->verticalScrollBar();
+    const int at = bar->value();
+    tbDiccionario->setHtml(m_localAnswerHtml + m_serverAnswerHtml);
+    bar->setValue(keepScrolling ? at : 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DictionarySetting.h"
 #include "EngineChoice.h"
 #include "RequestLimits.h"
 
@@ -22,15 +23,20 @@ class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
+class QTextBrowser;
+class QUrl;
 class QToolBar;
 class QToolButton;
 class QWidget;
 class ClickLabel;
+class DictLookupJob;
 class EditActions;
 class FileNameEdit;
 class GrammarMarks;
 class GrammarSession;
+class LocalDictionary;
 class RouteMarks;
 class JobProgress;
 class SpellCheck;
@@ -95,6 +101,7 @@ public:
     // The limits of one request to the grammar server: 30 s without
     // progress, 120 s in all, 16 MB.
     void setGrammarRequestLimits(const RequestLimits& limits) { m_grammarLimits = limits; }
+    void tbDiccionarioAnchorClicked(const QUrl& link);
 
     // Menu and toolbar.
     QMenuBar* MainMenu1 = nullptr;
@@ -168,6 +175,8 @@ public:
     QLabel* Label6 = nullptr;
     QLineEdit* eRae = nullptr;
     QPushButton* btRae = nullptr;
+    QSplitter* spRae = nullptr; // the local answer beside the Academia's page
+    QTextBrowser* tbDiccionario = nullptr; // what this machine knows of the word
     QWidget* wbRaeHost = nullptr; // the area that wbRae fills
     WebBrowser* wbRae = nullptr; // made when the page is first shown
 
@@ -200,6 +209,11 @@ public:
     QLabel* lLenguaMaterna = nullptr;
     QLineEdit* eLenguaMaterna = nullptr;
     QCheckBox* ckbLTPublico = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QLabel* lDiccionario = nullptr;
+    QComboBox* cbDiccionario = nullptr; // entries in the order of DictionarySetting
+    QLabel* lURLDict = nullptr;
+    QLineEdit* eURLDict = nullptr;
 
     // HTTP client of the translation page; cookies live in memory only.
     QNetworkAccessManager* IdHTTP = nullptr;
@@ -228,6 +242,7 @@ private:
     void createSettingsPage();
     void createEngineGroup();
     void createGrammarGroup();
+    void createDictionaryGroup();
     void connectHandlers();
     void describeForAssistiveTechnology();
     void createSpellCheck();
@@ -239,6 +254,13 @@ private:
     // empty when direct, nothing when there is no translator.
     std::optional<QString> localPivot(const QString& from, const QString& to);
     void closeIfDeferred();
+
+    DictionarySetting dictionarySetting() const;
+    void applyDictionarySetting();
+    LocalDictionary& dictionary();
+    void showLocalAnswer(const QString& word);
+    void lookUpOnServer(const QString& word);
+    void showAnswer(bool keepScrolling);
 
     vexa::Anchors* m_anchors = nullptr;
     std::unique_ptr<JobProgress> m_jobProgress; // waits for the jobs of the handlers
@@ -264,5 +286,13 @@ private:
     QLabel* m_raeUnavailable = nullptr;
     QLabel* m_stilusUnavailable = nullptr;
     bool m_stilusSending = false;
+    // The dictionary page's answer: this machine's part, and a DICT server's
+    // when one is set.
+    std::unique_ptr<LocalDictionary> m_dictionary; // made on first use
+    std::unique_ptr<DictLookupJob> m_dictJob;
+    QString m_answerWord;
+    QString m_localAnswerHtml;
+    QString m_serverAnswerHtml;
+    bool m_answerIncomplete = false; // translations read backwards still to come
     bool m_justDeactivated = false; // within the event that deactivated the window
 };

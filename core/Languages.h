@@ -12,6 +12,8 @@ struct Language {
     QString flag; // the flag image's resource path
     QStringList apertium; // Apertium's names: the ISO 639-3 code first, then ours
     QString hunspell; // the Hunspell dictionary's file name, without .aff/.dic
+    QString thesaurus; // the MyThes thesaurus' file name, without .idx/.dat; empty: none in Debian
+    QString freedict; // FreeDict's code ("eng" in freedict-spa-eng); empty: none between it and Spanish
 
     // "es: Español", the text of its entry in the lists.
     QString entry() const;

@@ -140,3 +140,21 @@ QStringList SpellDictionary::suggestions(const QString& word, int max)
     }
     return result;
 }
+
+QStringList SpellDictionary::stems(const QString& word)
+{
+    QStringList result;
+    std::string bytes;
+    if (word.size() > kLongestWordToSuggestFor || !encode(dictionaryForm(word), bytes))
+        return result;
+    for (const std::string& s : m_hunspell->stem(bytes)) {
+        const QString stem = m_decoder.decode(QByteArrayView(s.data(), qsizetype(s.size())));
+        if (m_decoder.hasError()) {
+            m_decoder.resetState();
+            continue;
+        }
+        if (!result.contains(stem))
+            result.append(stem);
+    }
+    return result;
+}

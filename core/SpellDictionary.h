@@ -23,6 +23,9 @@ public:
     bool isCorrect(const QString& word);
     // At most max replacements for a word, best first, never the word itself.
     QStringList suggestions(const QString& word, int max);
+    // The base forms of an inflected word ("corrieron" -> "correr"), the word
+    // itself among them when it is one; empty for a word it does not know.
+    QStringList stems(const QString& word);
     // The dictionary's charset as its .aff file names it ("UTF-8", "ISO8859-1").
     QString encoding() const { return m_encoding; }
 

@@ -17,22 +17,23 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev
     libgl-dev libxkbcommon-dev fonts-dejavu-core
     qt6-qpa-plugins
-    libhunspell-dev
+    libhunspell-dev libmythes-dev zlib1g-dev
 )
 if [[ $mode == run || $mode == test ]]; then
     # What the program calls at run time (the browser engine's helper, Qt's
     # Spanish texts, a font, Apertium and its pairs, the Hunspell
-    # dictionaries): the package's own lists of what it depends on and
-    # recommends.
+    # dictionaries, the thesauri and FreeDict dictionaries): the package's own
+    # lists of what it depends on and recommends.
     mapfile -t runtime < <(grep -hE '^[a-z0-9]' "$root/packaging/depends" "$root/packaging/recommends")
     packages+=("${runtime[@]}")
 fi
 if [[ $mode == test ]]; then
     # A private X server and a typist for it, a D-Bus session with the
     # accessibility bus and a reader of it for the tests of what screen
-    # readers get, the shared Apertium server that the tests start on
-    # loopback, the formatter, and what makes and checks the Debian package.
-    packages+=(xvfb xauth x11-utils xdotool dbus-bin dbus-daemon at-spi2-core python3-pyatspi apertium-apy clang-format
+    # readers get, the shared Apertium server and the DICT server that the
+    # tests start on loopback, the formatter, and what makes and checks the
+    # Debian package.
+    packages+=(xvfb xauth x11-utils xdotool dbus-bin dbus-daemon at-spi2-core python3-pyatspi apertium-apy dictd clang-format
         dpkg-dev file lintian desktop-file-utils appstream)
 fi
 if [[ $mode == package ]]; then

@@ -298,7 +298,8 @@ void tst_KeysOnForm::mainWindowAltArrows_data()
     QTest::newRow("mouse button held") << 1 << "mmoOrigen" << Qt::Key_Right << alt << true << "icbIdiomaD";
     QTest::newRow("past the hidden file box") << 2 << "btStilusRAE" << Qt::Key_Right << alt << false << "mStilus";
     QTest::newRow("back past it") << 2 << "mStilus" << Qt::Key_Left << alt << false << "btStilusRAE";
-    QTest::newRow("dictionary wraps") << 3 << "btRae" << Qt::Key_Right << alt << false << "pcTools";
+    QTest::newRow("dictionary's answer") << 3 << "btRae" << Qt::Key_Right << alt << false << "tbDiccionario";
+    QTest::newRow("dictionary wraps") << 3 << "tbDiccionario" << Qt::Key_Right << alt << false << "pcTools";
     QTest::newRow("across group boxes") << 4 << "eIM" << Qt::Key_Right << alt << false << "eURLStilus";
     QTest::newRow("settings back to the tab bar") << 4 << "eURLGTranslate" << Qt::Key_Left << alt << false << "pcTools";
     QTest::newRow("Alt+Shift+Left") << 1 << "icbIdiomaD" << Qt::Key_Left << (alt | Qt::ShiftModifier) << false

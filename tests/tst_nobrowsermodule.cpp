@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 // The program where its browser module cannot be found (this test is built
@@ -48,6 +49,9 @@ void tst_NoBrowserModule::pagesSayWhy()
     w.eRae->setText(QStringLiteral("casa"));
     w.btRae->click();
     QCOMPARE(m_messages.texts(), QStringList { why });
+    // What this machine knows of the word is there all the same.
+    QVERIFY(w.tbDiccionario->isVisible());
+    QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("Sinónimos")));
     m_messages.clear();
 
     // The checker's page says it under its text box, which still takes text.

@@ -40,8 +40,9 @@ program=$root/usr/bin/tavolin-vexa
 [[ -f $module ]] || die "the package has no $folder/tavolin-vexa-web.so"
 [[ -x $program ]] || die "the package has no /usr/bin/tavolin-vexa"
 # The program keeps the folder as a UTF-16 string.
+# strings may glue a byte before it into the text: the folder ends a line.
 texts=$(strings -a -el "$program")
-grep -qFx "$folder" <<<"$texts" ||
+grep -qE -- "(^|[^/])$folder\$" <<<"$texts" ||
     die "the program does not look in $folder; it holds: $(grep /tavolin-vexa <<<"$texts")"
 
 ln -s "$module" "$(dirname "$program")/tavolin-vexa-web.so"

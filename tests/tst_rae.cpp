@@ -5,9 +5,11 @@
 #include "WebViews.h"
 #include "vexa_main.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QWebEngineView>
 #include <QtTest>
 #include <memory>
@@ -29,6 +31,8 @@ private slots:
     void nothingToLookUp_data();
     void nothingToLookUp();
     void answerStaysWhileAway();
+    void localAnswerDoesNotWaitForTheAcademia_data();
+    void localAnswerDoesNotWaitForTheAcademia();
 
 private:
     QString lookUpBase() const { return m_server.url(QString::fromLatin1(kLookUpBase)).toString(); }
@@ -65,6 +69,7 @@ void tst_Rae::init()
 {
     m_messages.clear();
     m_server.clearRequests();
+    m_window->cbDiccionario->setCurrentIndex(int(DictionarySetting::Automatic));
 }
 
 void tst_Rae::browserMadeWhenPageFirstShown()
@@ -83,26 +88,32 @@ void tst_Rae::browserMadeWhenPageFirstShown()
 // clang-format off
 void tst_Rae::navigatedAddress_data()
 {
+    QTest::addColumn<int>("setting"); // the Academia's page alone, or beside this machine's answer
     QTest::addColumn<QString>("base"); // after the server's address
     QTest::addColumn<QString>("word");
     QTest::addColumn<QByteArray>("target"); // what the server is asked for
 
     const QString base = QString::fromLatin1(kLookUpBase);
-    QTest::newRow("two words") << base << "de facto" << kLookUpBase + "de+facto";
-    QTest::newRow("latin-1 letter") << base << "año" << kLookUpBase + "a%F1o";
-    QTest::newRow("lone space") << base << " " << kLookUpBase + "+";
-    QTest::newRow("signs") << base << "a&b=c#d" << kLookUpBase + "a%26b%3Dc%23d";
-    QTest::newRow("base without query") << "/buscar/" << "casa" << QByteArray("/buscar/casa");
+    for (const auto setting : { DictionarySetting::RaeOnly, DictionarySetting::Automatic }) {
+        const char* s = setting == DictionarySetting::RaeOnly ? "web only, " : "automatic, ";
+        QTest::addRow("%stwo words", s) << int(setting) << base << "de facto" << kLookUpBase + "de+facto";
+        QTest::addRow("%slatin-1 letter", s) << int(setting) << base << "año" << kLookUpBase + "a%F1o";
+        QTest::addRow("%slone space", s) << int(setting) << base << " " << kLookUpBase + "+";
+        QTest::addRow("%ssigns", s) << int(setting) << base << "a&b=c#d" << kLookUpBase + "a%26b%3Dc%23d";
+        QTest::addRow("%sbase without query", s) << int(setting) << "/buscar/" << "casa" << QByteArray("/buscar/casa");
+    }
 }
 // clang-format on
 
 void tst_Rae::navigatedAddress()
 {
+    QFETCH(int, setting);
     QFETCH(QString, base);
     QFETCH(QString, word);
     QFETCH(QByteArray, target);
 
     TfSYS_HID& w = *m_window;
+    w.cbDiccionario->setCurrentIndex(setting);
     w.pcTools->setCurrentWidget(w.tsRAE);
     w.eURLRAE->setText(m_server.url(base).toString());
     w.eRae->setText(word);
@@ -119,29 +130,42 @@ void tst_Rae::navigatedAddress()
 // clang-format off
 void tst_Rae::nothingToLookUp_data()
 {
+    QTest::addColumn<int>("setting");
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("baseEmpty");
-    QTest::newRow("no word") << "" << false;
-    QTest::newRow("no base address") << "casa" << true;
+    QTest::addColumn<bool>("nothing"); // else this machine's answer alone
+    QTest::newRow("no word") << int(DictionarySetting::RaeOnly) << "" << false << true;
+    QTest::newRow("no base address") << int(DictionarySetting::RaeOnly) << "casa" << true << true;
+    QTest::newRow("automatic, no word") << int(DictionarySetting::Automatic) << "" << false << true;
+    QTest::newRow("automatic, no base address") << int(DictionarySetting::Automatic) << "casa" << true << false;
 }
 // clang-format on
 
 void tst_Rae::nothingToLookUp()
 {
+    QFETCH(int, setting);
     QFETCH(QString, word);
     QFETCH(bool, baseEmpty);
+    QFETCH(bool, nothing);
 
     TfSYS_HID& w = *m_window;
+    w.cbDiccionario->setCurrentIndex(setting);
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.pcTools->setCurrentWidget(w.tsRAE);
     w.eURLRAE->setText(baseEmpty ? QString() : lookUpBase());
     w.eRae->setText(word);
+    w.tbDiccionario->clear();
     const QUrl before = webView(w.wbRae)->url();
     w.btRae->setFocus();
     QTest::keyClick(w.btRae, Qt::Key_Space);
-    QCOMPARE(m_messages.texts(), QStringList { "Nada que consultar" });
-    QCOMPARE(QApplication::focusWidget(), w.eRae);
+    if (nothing) {
+        QCOMPARE(m_messages.texts(), QStringList { "Nada que consultar" });
+        QCOMPARE(QApplication::focusWidget(), w.eRae);
+    } else {
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("vivienda")));
+    }
     QTest::qWait(300); // a look-up would have reached the server by now
     QVERIFY(pageRequests().isEmpty());
     QCOMPARE(webView(w.wbRae)->url(), before);
@@ -167,6 +191,38 @@ void tst_Rae::answerStaysWhileAway()
     QTest::qWait(300);
     QCOMPARE(pageRequests().size(), asked);
     QCOMPARE(webView(w.wbRae)->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
+}
+
+void tst_Rae::localAnswerDoesNotWaitForTheAcademia_data()
+{
+    QTest::addColumn<int>("mode"); // LoopbackHttpServer::Reply::Mode
+    QTest::newRow("silent page") << int(LoopbackHttpServer::Reply::Mode::Silent);
+    QTest::newRow("dropped page") << int(LoopbackHttpServer::Reply::Mode::Drop);
+}
+
+void tst_Rae::localAnswerDoesNotWaitForTheAcademia()
+{
+    QFETCH(int, mode);
+    LoopbackHttpServer::Reply reply;
+    reply.mode = LoopbackHttpServer::Reply::Mode(mode);
+    m_server.enqueue(reply);
+
+    TfSYS_HID& w = *m_window;
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    w.eURLRAE->setText(lookUpBase());
+    w.eRae->setText(QStringLiteral("corrieron"));
+    w.btRae->click();
+    // The click has returned with this machine's answer on screen, beside
+    // the page being asked for.
+    QVERIFY(w.tbDiccionario->isVisible());
+    QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr.")));
+    QVERIFY(webView(w.wbRae)->isVisible());
+    QVERIFY(waitFor([&] { return !pageRequests().isEmpty(); }));
+    QCOMPARE(pageRequests().first(), kLookUpBase + "corrieron");
+    // Whatever the page does then, the answer stays.
+    QTest::qWait(500);
+    QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr.")));
+    QVERIFY(m_messages.isEmpty());
 }
 
 QTEST_MAIN(tst_Rae)

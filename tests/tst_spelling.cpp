@@ -51,6 +51,9 @@ QStringList actionTexts(const QMenu* menu)
     return texts;
 }
 
+// The menu of an unmarked word: "Sinónimos" on top of the box's own entries.
+QStringList withSynonyms(const QStringList& own) { return QStringList { u"&Sinónimos"_qs, QStringLiteral("|") } + own; }
+
 // One notch of a mouse wheel turned towards the user over a list.
 void wheelDown(QComboBox* list)
 {
@@ -291,14 +294,14 @@ void tst_Spelling::contextMenuElsewhereIsTheBoxsOwn()
     SpellContextMenu* spelling = spellCheck()->contextMenu(box);
     for (const char* word : { "la", "de", "hoy" }) {
         const std::unique_ptr<QMenu> menu(spelling->createMenu(positionIn(box, QLatin1String(word))));
-        QCOMPARE(actionTexts(menu.get()), actionTexts(own.get()));
+        QCOMPARE(actionTexts(menu.get()), withSynonyms(actionTexts(own.get())));
     }
     // Right after the word still counts as on it; one blank further does not.
     const int end = positionIn(box, QStringLiteral("cancion")) - 1 + 7;
     const std::unique_ptr<QMenu> atEnd(spelling->createMenu(end));
     QCOMPARE(actionTexts(atEnd.get()).value(0), u"canción"_qs);
     const std::unique_ptr<QMenu> past(spelling->createMenu(end + 1));
-    QCOMPARE(actionTexts(past.get()), actionTexts(own.get()));
+    QCOMPARE(actionTexts(past.get()), withSynonyms(actionTexts(own.get())));
 }
 
 void tst_Spelling::ignoreClearsTheWordEverywhere()
@@ -354,10 +357,10 @@ void tst_Spelling::menuItemTurnsEveryMarkOff()
     QVERIFY(!item->isChecked());
     for (QPlainTextEdit* box : { m_window->mmoOrigen, m_window->mmoDestino, m_window->mStilus })
         QCOMPARE(markedWords(box), QStringList());
-    // Off, the context menu is the box's own, and new text stays unmarked.
+    // Off, the context menu has no spelling entries, and new text stays unmarked.
     const std::unique_ptr<QMenu> own(m_window->mmoOrigen->createStandardContextMenu());
     const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(m_window->mmoOrigen)->createMenu(1));
-    QCOMPARE(actionTexts(menu.get()), actionTexts(own.get()));
+    QCOMPARE(actionTexts(menu.get()), withSynonyms(actionTexts(own.get())));
     m_window->mmoOrigen->setPlainText(QStringLiteral("otra cancion"));
     m_window->icbIdiomaO->setCurrentIndex(1);
     QTest::qWait(50);

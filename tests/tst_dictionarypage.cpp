@@ -1,0 +1,269 @@
+#include "DictionaryAnswer.h"
+#include "LocalDictionary.h"
+#include "MessageRecorder.h"
+#include "vexa_main.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QtTest>
+
+// The dictionary page looking words up on this machine, with no network and
+// without the browser engine (this test links nothing of it, and the setting
+// "Sólo en este equipo" must not load it), and the settings that steer it.
+namespace {
+
+QStringList mappedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList libraries;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0 && !libraries.contains(QString::fromLocal8Bit(line.mid(slash))))
+            libraries << QString::fromLocal8Bit(line.mid(slash));
+    }
+    return libraries;
+}
+
+QString shownText(const QTextBrowser* browser) { return browser->document()->toPlainText(); }
+
+// Where a link's text is drawn in the browser's viewport.
+QPoint linkPoint(QTextBrowser* browser, const QString& word)
+{
+    const QString href = QString::fromLatin1(vexa::wordLink(word).toEncoded());
+    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() == href) {
+                QTextCursor c(browser->document());
+                c.setPosition(f.position() + 1);
+                browser->ensureCursorVisible();
+                browser->setTextCursor(c);
+                browser->ensureCursorVisible();
+                return browser->cursorRect(c).center();
+            }
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+} // namespace
+
+class tst_DictionaryPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void settingsGroup();
+    void settingsScrollInASmallWindow();
+    void answersWithoutTheBrowserEngine();
+    void answerLookUps_data();
+    void answerLookUps();
+    void linksLookTheirWordUp();
+    void serverAnswerJoins();
+
+private:
+    void lookUp(const QString& word);
+
+    std::unique_ptr<TfSYS_HID> m_window;
+    MessageRecorder m_messages;
+};
+
+void tst_DictionaryPage::initTestCase()
+{
+    m_window = std::make_unique<TfSYS_HID>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // As a person would: the setting first, then the page.
+    m_window->pcTools->setCurrentWidget(m_window->tsConfigurar);
+    m_window->cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
+    m_window->pcTools->setCurrentWidget(m_window->tsRAE);
+}
+
+void tst_DictionaryPage::init()
+{
+    m_messages.clear();
+    m_window->eURLDict->clear();
+}
+
+void tst_DictionaryPage::cleanup() { QCOMPARE(m_messages.texts(), QStringList()); }
+
+void tst_DictionaryPage::lookUp(const QString& word)
+{
+    m_window->pcTools->setCurrentWidget(m_window->tsRAE);
+    m_window->eRae->setText(word);
+    m_window->btRae->click();
+}
+
+void tst_DictionaryPage::settingsGroup()
+{
+    TfSYS_HID w;
+    QCOMPARE(w.GroupBox5->title(), QStringLiteral("Diccionario"));
+    QCOMPARE(w.cbDiccionario->count(), 3);
+    QCOMPARE(w.cbDiccionario->itemText(0), QStringLiteral("Automático: en este equipo y en la web de la RAE"));
+    QCOMPARE(w.cbDiccionario->itemText(1), QStringLiteral("Sólo en este equipo"));
+    QCOMPARE(w.cbDiccionario->itemText(2), QStringLiteral("Sólo la web de la RAE"));
+    QCOMPARE(w.cbDiccionario->currentIndex(), int(DictionarySetting::Automatic));
+    QCOMPARE(w.lURLDict->text(), QStringLiteral("Servidor de diccionarios (DICT)"));
+    QCOMPARE(w.eURLDict->text(), QString());
+    QCOMPARE(w.btRae->text(), QStringLiteral("Consultar en Rae"));
+
+    // The server adds to this machine's answer: nothing to add to without it.
+    QVERIFY(w.eURLDict->isEnabled());
+    w.cbDiccionario->setCurrentIndex(int(DictionarySetting::RaeOnly));
+    QVERIFY(!w.eURLDict->isEnabled());
+    QCOMPARE(w.btRae->text(), QStringLiteral("Consultar en Rae"));
+    w.cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
+    QVERIFY(w.eURLDict->isEnabled());
+    QCOMPARE(w.btRae->text(), QStringLiteral("Consultar"));
+
+    // Below the groups that were there, as wide, and Tab goes on into it.
+    QCOMPARE(w.GroupBox5->parentWidget(), w.GroupBox4->parentWidget());
+    QCOMPARE(w.GroupBox5->x(), w.GroupBox4->x());
+    QCOMPARE(w.GroupBox5->width(), w.GroupBox4->width());
+    QVERIFY(w.GroupBox5->y() > w.GroupBox4->geometry().bottom());
+    for (QWidget* c : std::initializer_list<QWidget*> { w.lDiccionario, w.cbDiccionario, w.lURLDict, w.eURLDict })
+        QVERIFY2(w.GroupBox5->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
+    auto nextByTab = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    QCOMPARE(nextByTab(w.eURLApertium), static_cast<QWidget*>(w.cbDiccionario));
+    QCOMPARE(nextByTab(w.cbDiccionario), static_cast<QWidget*>(w.eURLDict));
+}
+
+void tst_DictionaryPage::settingsScrollInASmallWindow()
+{
+    TfSYS_HID w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pcTools->setCurrentWidget(w.tsConfigurar);
+    // The groups need more than the page's designed height; the window may
+    // still be as small as the other pages allow, and the page scrolls.
+    QVERIFY(w.pnConfigurar->minimumHeight() > w.GroupBox5->geometry().bottom());
+    QVERIFY(w.minimumSize().height() < w.pnConfigurar->minimumHeight());
+    w.resize(w.minimumSize());
+    QTRY_VERIFY(w.sbConfigurar->verticalScrollBar()->maximum() > 0);
+    w.sbConfigurar->verticalScrollBar()->setValue(w.sbConfigurar->verticalScrollBar()->maximum());
+    const QRect shown = w.sbConfigurar->viewport()->rect();
+    const QRect group(w.GroupBox5->mapTo(w.sbConfigurar->viewport(), QPoint()), w.GroupBox5->size());
+    QVERIFY2(shown.contains(group), "the last group can be scrolled into view");
+    // At the designed size the groups keep their designed places.
+    w.resize(778, 596);
+    QTRY_COMPARE(w.GroupBox1->pos(), QPoint(4, 32));
+    QCOMPARE(w.GroupBox3->pos(), QPoint(4, 264));
+}
+
+void tst_DictionaryPage::answersWithoutTheBrowserEngine()
+{
+    TfSYS_HID& w = *m_window;
+    lookUp(QStringLiteral("corrieron"));
+    // At once: the click has returned and the answer is there.
+    const QString text = shownText(w.tbDiccionario);
+    QVERIFY2(text.contains(QStringLiteral("Forma de correr.")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Sinónimos")));
+    QVERIFY(text.contains(QStringLiteral("andar")));
+    QVERIFY(text.contains(QStringLiteral("Inglés: ")));
+    QVERIFY(text.contains(QStringLiteral("flow")));
+    QVERIFY(w.tbDiccionario->isVisible());
+    QVERIFY(!w.wbRaeHost->isVisible());
+    // The dictionaries into Spanish, read backwards, join when indexed.
+    QTRY_VERIFY_WITH_TIMEOUT(shownText(w.tbDiccionario).contains(QStringLiteral("courir")), 60000);
+    QVERIFY(!shownText(w.tbDiccionario).contains(QStringLiteral("Preparando")));
+
+    QVERIFY(!w.wbRae);
+    const QStringList engine
+        = mappedLibraries().filter(QRegularExpression(QStringLiteral("WebEngine|tavolin-vexa-web|/dri/")));
+    QVERIFY2(engine.isEmpty(), qPrintable(engine.join(u' ')));
+}
+
+// clang-format off
+void tst_DictionaryPage::answerLookUps_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("shows");
+    QTest::newRow("phrase") << "sin embargo" << QStringList { "no obstante", "Francés: ", "cependant" };
+    QTest::newRow("nowhere") << "kasa" << QStringList { "Los diccionarios de este equipo no tienen «kasa».", "Palabras parecidas: ", "casa" };
+    QTest::newRow("another language's word") << "house" << QStringList { "Como palabra de otro idioma", "Inglés → español: ", "casa" };
+    // Blanks alone are nothing to look up here.
+    QTest::newRow("a blank") << " " << QStringList {};
+}
+// clang-format on
+
+void tst_DictionaryPage::answerLookUps()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, shows);
+    lookUp(word);
+    const QString text = shownText(m_window->tbDiccionario);
+    for (const QString& s : shows)
+        QVERIFY2(text.contains(s), qPrintable(text));
+    if (shows.isEmpty())
+        QCOMPARE(text, QString());
+}
+
+void tst_DictionaryPage::linksLookTheirWordUp()
+{
+    TfSYS_HID& w = *m_window;
+    lookUp(QStringLiteral("corrieron"));
+    const QPoint at = linkPoint(w.tbDiccionario, QStringLiteral("correr"));
+    QVERIFY(at.x() >= 0);
+    QTest::mouseClick(w.tbDiccionario->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.eRae->text(), QStringLiteral("correr"));
+    QVERIFY(shownText(w.tbDiccionario).startsWith(QStringLiteral("correr\n")));
+}
+
+void tst_DictionaryPage::serverAnswerJoins()
+{
+    // A stand-in DICT server that defines every word the same way.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, this, [&server] {
+        QTcpSocket* s = server.nextPendingConnection();
+        s->write("220 prueba\r\n");
+        connect(s, &QTcpSocket::readyRead, s, [s] {
+            while (s->canReadLine()) {
+                const QByteArray line = s->readLine();
+                if (line.startsWith("CLIENT"))
+                    s->write("250 ok\r\n");
+                else if (line.startsWith("DEFINE"))
+                    s->write("150 1 definitions\r\n151 \"correr\" prueba \"Diccionario de prueba\"\r\n"
+                             "correr: ir deprisa\r\n.\r\n250 ok\r\n");
+            }
+        });
+    });
+    TfSYS_HID& w = *m_window;
+    w.eURLDict->setText(QStringLiteral("dict://127.0.0.1:%1").arg(server.serverPort()));
+    lookUp(QStringLiteral("correr"));
+    // This machine's answer does not wait for the server.
+    QVERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("andar")));
+    QTRY_VERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("correr: ir deprisa")));
+    QVERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("Diccionario de prueba")));
+    QVERIFY(!shownText(w.tbDiccionario).contains(QStringLiteral("Consultando")));
+
+    w.eURLDict->setText(QStringLiteral("http://127.0.0.1"));
+    lookUp(QStringLiteral("correr"));
+    QVERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("andar")));
+    QVERIFY(shownText(w.tbDiccionario)
+                .contains(QStringLiteral("La dirección del servidor de diccionarios «http://127.0.0.1» no es de la "
+                                         "forma dict://servidor[:puerto]")));
+}
+
+QTEST_MAIN(tst_DictionaryPage)
+#include "tst_dictionarypage.moc"

@@ -1,0 +1,301 @@
+#include "Languages.h"
+#include "LocalDictionary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Look-ups against the thesauri, Hunspell dictionaries and FreeDict
+// dictionaries that scripts/vexa.sh installs, as the dictionary page and the
+// text boxes' "Sinónimos" make them.
+namespace {
+
+QStringList wordsOf(const SynonymSense& sense)
+{
+    QStringList words;
+    for (const Synonym& s : sense.synonyms)
+        words << s.word;
+    return words;
+}
+
+const SynonymGroup* groupOf(const QList<SynonymGroup>& groups, const QString& word)
+{
+    for (const SynonymGroup& g : groups) {
+        if (g.word == word)
+            return &g;
+    }
+    return nullptr;
+}
+
+const TranslationGroup* groupOf(const QList<TranslationGroup>& groups, const QString& language)
+{
+    for (const TranslationGroup& g : groups) {
+        if (g.language == language)
+            return &g;
+    }
+    return nullptr;
+}
+
+// Every translation of a language's group, forward and backward.
+QStringList translationsOf(const QList<TranslationGroup>& groups, const QString& language)
+{
+    QStringList terms;
+    const TranslationGroup* g = groupOf(groups, language);
+    if (!g)
+        return terms;
+    for (const TranslationRow& r : g->rows) {
+        for (const BilingualSense& s : r.senses) {
+            for (const BilingualTerm& t : s.translations)
+                terms << t.term;
+        }
+        terms << r.reversed;
+    }
+    return terms;
+}
+
+bool containsAll(const QStringList& list, const QStringList& wanted)
+{
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString& w) { return list.contains(w); });
+}
+
+} // namespace
+
+class tst_LocalDictionary : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answersAtOnceAndMoreWhenIndexed();
+    void baseForms_data();
+    void baseForms();
+    void synonymsBySense();
+    void translations_data();
+    void translations();
+    void foundNowhere();
+    void synonymsInEveryLanguage_data();
+    void synonymsInEveryLanguage();
+    void missingResourcesAreNamed();
+
+private:
+    LocalDictionary m_dictionary;
+};
+
+void tst_LocalDictionary::initTestCase() { m_dictionary.waitUntilComplete(); }
+
+void tst_LocalDictionary::answersAtOnceAndMoreWhenIndexed()
+{
+    // The first look-up does not wait for the index of translations: what
+    // reading backwards would add is either there or announced.
+    LocalDictionary fresh;
+    QSignalSpy indexed(&fresh, &LocalDictionary::translationsIndexed);
+    const DictionaryAnswer first = fresh.lookUp(QStringLiteral("correr"));
+    QVERIFY(!first.synonyms.isEmpty());
+    QVERIFY(translationsOf(first.fromSpanish, QStringLiteral("en")).contains(QStringLiteral("flow")));
+    for (const QString& language :
+        { QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("nl"), QStringLiteral("sv") }) {
+        const bool there = !translationsOf(first.fromSpanish, language).isEmpty();
+        QVERIFY2(there != first.pending.contains(language), qPrintable(language));
+    }
+    QVERIFY(indexed.wait(60000));
+    QCOMPARE(indexed.size(), 1);
+    const DictionaryAnswer later = fresh.lookUp(QStringLiteral("correr"));
+    QCOMPARE(later.pending, QStringList());
+    QVERIFY(translationsOf(later.fromSpanish, QStringLiteral("fr")).contains(QStringLiteral("courir")));
+    QTest::qWait(50);
+    QCOMPARE(indexed.size(), 1);
+}
+
+// clang-format off
+void tst_LocalDictionary::baseForms_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("inflected");
+    QTest::addColumn<QStringList>("baseForms");
+    QTest::addColumn<QString>("synonymsOf"); // whose synonyms come first
+    QTest::newRow("past tense") << "corrieron" << true << QStringList { "correr" } << "correr";
+    QTest::newRow("capitalised") << "Corrieron" << true << QStringList { "correr" } << "correr";
+    QTest::newRow("imperfect with accent") << "llevábamos" << true << QStringList { "llevar" } << "llevar";
+    QTest::newRow("plural of two words") << "casas" << true << QStringList { "casa", "casar" } << "casa";
+    // A base form itself, that is also a form of another.
+    QTest::newRow("noun and verb form") << "casa" << false << QStringList { "casar" } << "casa";
+    QTest::newRow("base form") << "correr" << false << QStringList {} << "correr";
+}
+// clang-format on
+
+void tst_LocalDictionary::baseForms()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, inflected);
+    QFETCH(QStringList, baseForms);
+    QFETCH(QString, synonymsOf);
+    const DictionaryAnswer a = m_dictionary.lookUp(word);
+    QVERIFY2(a.missing.isEmpty(), qPrintable(a.missing.join(u'\n')));
+    QCOMPARE(a.inflected, inflected);
+    QCOMPARE(a.baseForms, baseForms);
+    QVERIFY(!a.synonyms.isEmpty());
+    QCOMPARE(a.synonyms.first().word, synonymsOf);
+    QCOMPARE(a.synonyms.first().baseForm, inflected);
+}
+
+void tst_LocalDictionary::synonymsBySense()
+{
+    // Senses as the thesaurus groups them, in its order; the Spanish one is
+    // ISO-8859-1 ("hazaña").
+    const DictionaryAnswer correr = m_dictionary.lookUp(QStringLiteral("correr"));
+    const SynonymGroup* g = groupOf(correr.synonyms, QStringLiteral("correr"));
+    QVERIFY(g);
+    QCOMPARE(g->senses.size(), 6);
+    QCOMPARE(wordsOf(g->senses.at(0)), QStringList({ "andar", "transcurrir", "pasar" }));
+    QCOMPARE(wordsOf(g->senses.at(2)), QStringList({ "hazaña" }));
+    QCOMPARE(g->senses.at(0).partOfSpeech, QString()); // "-" says nothing
+
+    // Parts of speech and marks.
+    const DictionaryAnswer abalorio = m_dictionary.lookUp(QStringLiteral("abalorio"));
+    g = groupOf(abalorio.synonyms, QStringLiteral("abalorio"));
+    QVERIFY(g);
+    QCOMPARE(g->senses.at(0).partOfSpeech, QStringLiteral("f."));
+    QCOMPARE(g->senses.at(1).partOfSpeech, QStringLiteral("m."));
+    const QList<Synonym> third = g->senses.at(2).synonyms;
+    QCOMPARE(third.value(1), (Synonym { QStringLiteral("cuentecilla"), QStringLiteral("NoRAE") }));
+
+    // A phrase is one entry.
+    const DictionaryAnswer phrase = m_dictionary.lookUp(QStringLiteral("sin  embargo"));
+    QCOMPARE(phrase.word, QStringLiteral("sin embargo"));
+    g = groupOf(phrase.synonyms, QStringLiteral("sin embargo"));
+    QVERIFY(g);
+    QVERIFY(wordsOf(g->senses.at(0)).contains(QStringLiteral("no obstante")));
+    QVERIFY(containsAll(translationsOf(phrase.fromSpanish, QStringLiteral("fr")), { "cependant", "néanmoins" }));
+}
+
+// clang-format off
+void tst_LocalDictionary::translations_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("fromSpanish"); // else the word read as another language's
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("some");
+    // Spanish-English forward, and English-Spanish read backwards.
+    QTest::newRow("es>en of a base form") << "corrieron" << true << "en" << QStringList { "flow", "run" };
+    QTest::newRow("es>en backwards") << "correr" << true << "en" << QStringList { "run" };
+    QTest::newRow("es>de") << "casa" << true << "de" << QStringList { "Haus" };
+    // Only the dictionaries into Spanish: read backwards.
+    QTest::newRow("es>fr backwards") << "correr" << true << "fr" << QStringList { "courir" };
+    QTest::newRow("es>it backwards") << "casa" << true << "it" << QStringList { "casa" };
+    QTest::newRow("es>nl backwards") << "casa" << true << "nl" << QStringList { "huis" };
+    QTest::newRow("es>sv backwards") << "casa" << true << "sv" << QStringList { "hus" };
+    QTest::newRow("es>pt") << "casa" << true << "pt" << QStringList { "casa" };
+    QTest::newRow("en>es") << "house" << false << "en" << QStringList { "casa" };
+    QTest::newRow("fr>es") << "courir" << false << "fr" << QStringList { "correr" };
+    QTest::newRow("de>es, capitalised noun") << "haus" << false << "de" << QStringList { "casa" };
+}
+// clang-format on
+
+void tst_LocalDictionary::translations()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, fromSpanish);
+    QFETCH(QString, language);
+    QFETCH(QStringList, some);
+    const DictionaryAnswer a = m_dictionary.lookUp(word);
+    const QStringList found = translationsOf(fromSpanish ? a.fromSpanish : a.intoSpanish, language);
+    QVERIFY2(containsAll(found, some), qPrintable(found.join(u',')));
+    QCOMPARE(a.missing, QStringList());
+}
+
+void tst_LocalDictionary::foundNowhere()
+{
+    const DictionaryAnswer a = m_dictionary.lookUp(QStringLiteral("kasa"));
+    QVERIFY(a.foundNothing());
+    QVERIFY(a.baseForms.isEmpty());
+    QVERIFY2(a.suggestions.contains(QStringLiteral("casa")), qPrintable(a.suggestions.join(u',')));
+    const QString html = vexa::answerHtml(a);
+    QVERIFY(html.contains(QStringLiteral("Los diccionarios de este equipo no tienen «kasa».")));
+    QVERIFY(html.contains(QStringLiteral("<a href=\"palabra:casa\">casa</a>")));
+}
+
+// clang-format off
+void tst_LocalDictionary::synonymsInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("of"); // the word whose synonyms come first
+    QTest::addColumn<bool>("baseForm");
+    QTest::addColumn<QString>("some");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("en, base form") << "en" << "houses" << "house" << true << "home" << "";
+    QTest::newRow("en, own entry of a form") << "en" << "running" << "running" << false << "moving" << "";
+    QTest::newRow("en, capitalised") << "en" << "House" << "House" << false << "home" << "";
+    QTest::newRow("fr") << "fr" << "maison" << "maison" << false << "demeure" << "";
+    QTest::newRow("de") << "de" << "Haus" << "Haus" << false << "Gebäude" << "";
+    // ISO-8859-1 thesauri.
+    QTest::newRow("sv, latin-1") << "sv" << "glädje" << "glädje" << false << "lycka" << "";
+    QTest::newRow("no, latin-1") << "no" << "hus" << "hus" << false << "bolig" << "";
+    QTest::newRow("gl, latin-1") << "gl" << "abázcaro" << "abázcaro" << false << "abáboro" << "";
+    QTest::newRow("nl, none in Debian") << "nl" << "huis" << "" << false << "" << "Sin diccionario de sinónimos de holandés en este equipo";
+    QTest::newRow("ga, none in Debian") << "ga" << "teach" << "" << false << "" << "Sin diccionario de sinónimos de irlandés en este equipo";
+}
+// clang-format on
+
+void tst_LocalDictionary::synonymsInEveryLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, word);
+    QFETCH(QString, of);
+    QFETCH(bool, baseForm);
+    QFETCH(QString, some);
+    QFETCH(QString, missing);
+    const LocalDictionary::Synonyms s = m_dictionary.synonyms(code, word);
+    QCOMPARE(s.missing, missing);
+    if (of.isEmpty()) {
+        QVERIFY(s.groups.isEmpty());
+        return;
+    }
+    QVERIFY(!s.groups.isEmpty());
+    QCOMPARE(s.groups.first().word, of);
+    QCOMPARE(s.groups.first().baseForm, baseForm);
+    QStringList all;
+    for (const SynonymSense& sense : s.groups.first().senses)
+        all << wordsOf(sense);
+    QVERIFY2(all.contains(some), qPrintable(all.join(u',')));
+}
+
+void tst_LocalDictionary::missingResourcesAreNamed()
+{
+    // A machine with the English dictionary, a damaged French one and no
+    // thesaurus: the answer has what there is and names the rest.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("dictd")) && QDir(dir.path()).mkpath(QStringLiteral("mythes")));
+    for (const QString& suffix : { QStringLiteral(".index"), QStringLiteral(".dict.dz") }) {
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/dictd/freedict-spa-eng") + suffix,
+            dir.filePath(QStringLiteral("dictd/freedict-spa-eng") + suffix)));
+    }
+    QVERIFY(QFile::copy(QStringLiteral("/usr/share/dictd/freedict-fra-spa.index"),
+        dir.filePath(QStringLiteral("dictd/freedict-fra-spa.index"))));
+    QFile damaged(dir.filePath(QStringLiteral("dictd/freedict-fra-spa.dict.dz")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("no es gzip");
+    damaged.close();
+
+    LocalDictionaryPaths paths = LocalDictionaryPaths::system();
+    paths.dictd = dir.filePath(QStringLiteral("dictd"));
+    paths.thesauri = dir.filePath(QStringLiteral("mythes"));
+    LocalDictionary local(paths);
+    local.waitUntilComplete();
+    const DictionaryAnswer a = local.lookUp(QStringLiteral("corrieron"));
+    QCOMPARE(a.baseForms, QStringList { "correr" });
+    QVERIFY(containsAll(translationsOf(a.fromSpanish, QStringLiteral("en")), { "flow", "run" }));
+    QVERIFY(a.synonyms.isEmpty());
+    QCOMPARE(a.missing,
+        QStringList({ QStringLiteral("Sin diccionario de sinónimos de español en este equipo"),
+            dir.filePath(QStringLiteral("dictd/freedict-fra-spa.dict.dz"))
+                + QStringLiteral(" no es un archivo dictzip"),
+            QStringLiteral("Sin diccionario entre español y alemán en este equipo"),
+            QStringLiteral("Sin diccionario entre español y portugués en este equipo"),
+            QStringLiteral("Sin diccionario entre español y italiano en este equipo"),
+            QStringLiteral("Sin diccionario entre español y sueco en este equipo"),
+            QStringLiteral("Sin diccionario entre español y holandés en este equipo") }));
+    QVERIFY(vexa::answerHtml(a).contains(QStringLiteral("Sin diccionario entre español y sueco en este equipo.")));
+}
+
+QTEST_GUILESS_MAIN(tst_LocalDictionary)
+#include "tst_localdictionary.moc"
