@@ -29,6 +29,7 @@
 #include "SpellContextMenu.h"
 #include "SpellDictionaries.h"
 #include "Translation.h"
+#include "TypingTranslation.h"
 #include "UrlEscaping.h"
 #include "WebBrowser.h"
 #include "WebModule.h"
@@ -244,6 +245,8 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
 
 TfSYS_HID::~TfSYS_HID()
 {
+    // Nothing of Apertium outlives the window.
+    m_typing->stop();
     // Pages and the windows they opened go before the profile they run on.
     m_browsers.reset();
     wbStilus = nullptr;
@@ -478,6 +481,13 @@ void TfSYS_HID::createTranslationPage()
     setTabOrder(btnTranslateD, btnTranslateO);
     setTabOrder(btnTranslateO, ckbBorrar);
     setTabOrder(ckbBorrar, mmoDestino);
+
+    // Off by default: it may only be on where Apertium translates the pair.
+    ckbAlEscribir = named(new QCheckBox(QStringLiteral("Trad&ucir al escribir"), page), "ckbAlEscribir");
+    const int typingWidth = ckbAlEscribir->sizeHint().width();
+    m_anchors->place(ckbAlEscribir, QRect(kPageDesign.width() - 4 - typingWidth, 5, typingWidth, 17), kPageDesign,
+        Qt::TopEdge | Qt::RightEdge);
+    setTabOrder(icbIdiomaO, ckbAlEscribir);
 }
 
 void TfSYS_HID::createStilusPage()
@@ -772,6 +782,10 @@ void TfSYS_HID::connectHandlers()
     tsStilus->installEventFilter(this);
     tsRAE->installEventFilter(this);
     tsGTranslator->installEventFilter(this);
+
+    m_typing = new TypingTranslation(
+        { ckbAlEscribir, mmoOrigen, icbIdiomaO, mmoDestino, icbIdiomaD, eIM, cbMotor, eURLApertium, lStatus },
+        [this]() -> EngineChoice& { return engines(); }, m_translationLimits, this);
 }
 
 void TfSYS_HID::describeForAssistiveTechnology()
@@ -873,6 +887,7 @@ bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
                 icbIdiomaO, icbIdiomaD, [this](const QString& from, const QString& to) { return localPivot(from, to); },
                 this);
             m_routeMarks->update();
+            m_typing->update();
         }
         break;
     case QEvent::ToolTip:
@@ -1088,11 +1103,15 @@ EngineChoice& TfSYS_HID::engines()
     return *m_engines;
 }
 
+void TfSYS_HID::setTypingPause(std::chrono::milliseconds pause) { m_typing->setPause(pause); }
+
 void TfSYS_HID::setApertiumModesDirectory(const QString& directory)
 {
+    m_typing->stop();
     m_engines = std::make_unique<EngineChoice>(*IdHTTP, directory);
     if (m_routeMarks)
         m_routeMarks->update();
+    m_typing->update();
 }
 
 // Outside addresses.

@@ -38,6 +38,7 @@ class GrammarMarks;
 class GrammarSession;
 class LocalDictionary;
 class RouteMarks;
+class TypingTranslation;
 class JobProgress;
 class SpellCheck;
 class TKeysOnForm;
@@ -67,6 +68,8 @@ public:
     void setTranslationStallLimit(std::chrono::milliseconds limit) { m_translationLimits.stall = limit; }
     void setTranslationDeadline(std::chrono::milliseconds limit) { m_translationLimits.deadline = limit; }
     void setTranslationSizeLimit(qint64 bytes) { m_translationLimits.maxBodyBytes = bytes; }
+    // The pause after the last change before translation as you type (300 ms).
+    void setTypingPause(std::chrono::milliseconds pause);
     // Where the translator on this machine finds Apertium's mode files.
     void setApertiumModesDirectory(const QString& directory);
     // Fills and submits the checker's web form.
@@ -153,6 +156,7 @@ public:
     QPushButton* btnTranslateO = nullptr;
     QLabel* lStatus = nullptr;
     QCheckBox* ckbBorrar = nullptr;
+    QCheckBox* ckbAlEscribir = nullptr;
     QPlainTextEdit* mmoDestino = nullptr;
 
     // Grammar-check page.
@@ -266,6 +270,7 @@ private:
     std::unique_ptr<JobProgress> m_jobProgress; // waits for the jobs of the handlers
     EditActions* m_editActions = nullptr;
     RouteMarks* m_routeMarks = nullptr; // made when the translation page is first shown
+    TypingTranslation* m_typing = nullptr;
     SpellCheck* m_spellCheck = nullptr;
     GrammarMarks* m_grammarMarks = nullptr;
     std::unique_ptr<GrammarSession> m_grammarSession;

@@ -3,9 +3,12 @@
 #include "Exception.h"
 #include "Languages.h"
 #include "ProcessChainJob.h"
+#include "WarmPipelines.h"
+#include "WarmTranslationJob.h"
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -46,10 +49,13 @@ private:
 
 QString ApertiumTranslator::defaultModesDirectory() { return QStringLiteral("/usr/share/apertium/modes"); }
 
-ApertiumTranslator::ApertiumTranslator(const QString& modesDirectory)
+ApertiumTranslator::ApertiumTranslator(const QString& modesDirectory, Pipelines pipelines)
     : m_directory(modesDirectory)
+    , m_pipelines(pipelines)
 {
 }
+
+ApertiumTranslator::~ApertiumTranslator() = default;
 
 void ApertiumTranslator::load()
 {
@@ -103,9 +109,32 @@ std::unique_ptr<TranslationJob> ApertiumTranslator::translate(
     if (way.isEmpty())
         throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2")
                             .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
-    auto job = std::make_unique<ChainTranslationJob>(pipeline(way), text, way.size() > 1 ? way.first().to : QString());
+    const QString pivot = way.size() > 1 ? way.first().to : QString();
+    std::unique_ptr<TranslationJob> job;
+    if (m_pipelines == Pipelines::Warm) {
+        QList<QList<ProcessStage>> modes;
+        QStringList names;
+        for (const RouteStep& step : way) {
+            modes.append(vexa::readModeFile(m_directory, step.name));
+            names.append(step.name);
+        }
+        const QList<ChainPart> plan = vexa::warmPlan(modes);
+        // A route whose every program must start afresh gains nothing warm.
+        if (std::any_of(plan.cbegin(), plan.cend(), [](const ChainPart& part) { return part.warm; }))
+            job = std::make_unique<WarmTranslationJob>(
+                warmPipelines(), names.join(QLatin1Char('|')), plan, pipeline(way), text, pivot);
+    }
+    if (!job)
+        job = std::make_unique<ChainTranslationJob>(pipeline(way), text, pivot);
     job->setLimits(limits);
     job->setDescription(QStringLiteral("Traduciendo con Apertium (%1 > %2)...")
                             .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
     return job;
+}
+
+WarmPipelines& ApertiumTranslator::warmPipelines()
+{
+    if (!m_warm)
+        m_warm = std::make_unique<WarmPipelines>();
+    return *m_warm;
 }

@@ -5,15 +5,27 @@
 #include "Translator.h"
 
 #include <QString>
+#include <memory>
+
+class TranslationJob;
+class WarmPipelines;
 
 // Translation on this machine with Apertium: the installed directions, read
 // from the mode files on first use, and one translation as the chain of
 // programs that `apertium -u` would run for plain text, without its script.
+// Warm, a route's programs are kept running between translations (see
+// WarmPipelines), which gives the same bytes in a few milliseconds instead
+// of the programs' start-up each time.
 class ApertiumTranslator final : public Translator {
 public:
+    enum class Pipelines { Warm, Cold };
+
     static QString defaultModesDirectory();
 
-    explicit ApertiumTranslator(const QString& modesDirectory = defaultModesDirectory());
+    explicit ApertiumTranslator(
+        const QString& modesDirectory = defaultModesDirectory(), Pipelines pipelines = Pipelines::Warm);
+    // The warm pipelines stop with it.
+    ~ApertiumTranslator();
 
     const QString& modesDirectory() const { return m_directory; }
     // Mode files and the plain-text deformatter and reformatter are there.
@@ -31,6 +43,9 @@ public:
     std::unique_ptr<TranslationJob> translate(
         const QString& from, const QString& to, const QString& text, const RequestLimits& limits) override;
 
+    // The running pipelines of a warm translator, made on first use.
+    WarmPipelines& warmPipelines();
+
 private:
     void load();
 
@@ -38,4 +53,6 @@ private:
     bool m_loaded = false;
     bool m_installed = false;
     RouteTable m_routes;
+    Pipelines m_pipelines;
+    std::unique_ptr<WarmPipelines> m_warm;
 };

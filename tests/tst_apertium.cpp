@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -256,17 +257,21 @@ void tst_Apertium::sameAsScript()
     QFETCH(QString, text);
     QFETCH(QStringList, modes);
 
-    ApertiumTranslator translator;
-    const Route route = translator.route(from, to);
+    auto translator = std::make_unique<ApertiumTranslator>();
+    const Route route = translator->route(from, to);
     QStringList names;
     for (const RouteStep& step : route)
         names << step.name;
     QCOMPARE(names, modes);
 
-    const std::unique_ptr<TranslationJob> job = translator.translate(from, to, text, RequestLimits());
+    const std::unique_ptr<TranslationJob> job = translator->translate(from, to, text, RequestLimits());
     QVERIFY_THROWS_NO_EXCEPTION(vexa::runJob(*job));
     const QString ours = job->result();
     QCOMPARE(ours.toUtf8(), scriptOutput(modes, text.toUtf8()));
+    // The route's pipeline stays warm for the next request, and ends with
+    // the translator.
+    QVERIFY(!childProcesses().isEmpty());
+    translator.reset();
     // A route through another language says which.
     QCOMPARE(job->pivot(), route.size() > 1 ? route.first().to : QString());
 

@@ -238,7 +238,7 @@ void tst_MainWindow::tabOrder_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("translation") << 1
-                                 << QStringList { "icbIdiomaO", "mmoOrigen", "icbIdiomaD", "btnTranslateD",
+                                 << QStringList { "icbIdiomaO", "ckbAlEscribir", "mmoOrigen", "icbIdiomaD", "btnTranslateD",
                                         "btnTranslateO", "ckbBorrar", "mmoDestino" };
     QTest::newRow("checker") << 2 << QStringList { "eStilusURL", "btStilusRAE", "mStilus", "btStilus", "btRevisarGramatica" };
     QTest::newRow("dictionary") << 3 << QStringList { "eRae", "btRae" };

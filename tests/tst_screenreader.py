@@ -77,7 +77,7 @@ class ScreenReader(realprogram.ProgramTest):
         page = program.show_page("Traducción")
         program.take_keyboard()
         do_action(program.named(pyatspi.ROLE_COMBO_BOX, "Idioma de origen", page), "SetFocus")
-        order = ["Idioma de origen", "Texto de origen", "Idioma de destino",
+        order = ["Idioma de origen", "Traducir al escribir", "Texto de origen", "Idioma de destino",
                  "Traducir el texto traducido al idioma de origen", "Traducir el texto de origen al idioma de destino",
                  "Borrar contenido del destino", "Texto traducido"]
         for step, expected in enumerate(order):

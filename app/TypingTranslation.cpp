@@ -1,0 +1,123 @@
+#include "TypingTranslation.h"
+
+#include "AccessibleNaming.h"
+#include "ApertiumTranslator.h"
+#include "EngineChoice.h"
+#include "Languages.h"
+#include "Translator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+TypingTranslation::TypingTranslation(
+    const Controls& controls, std::function<EngineChoice&()> engines, const RequestLimits& limits, QObject* parent)
+    : QObject(parent)
+    , m_controls(controls)
+    , m_engines(std::move(engines))
+    , m_limits(limits)
+    , m_typing([this] {
+        const Choice chosen = choice();
+        if (!chosen.translator || !m_controls.box->isChecked() || !m_controls.box->isEnabled())
+            return TranslationAsYouType::Request {};
+        return TranslationAsYouType::Request { [chosen, text = m_controls.from->toPlainText(), this] {
+                                                  return chosen.translator->translate(
+                                                      chosen.from, chosen.to, text, m_limits);
+                                              },
+            chosen.translator->name() };
+    })
+{
+    connect(m_controls.from, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_controls.box->isChecked())
+            m_typing.changed();
+    });
+    connect(m_controls.box, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_typing.changed();
+        else
+            m_typing.stop();
+    });
+    for (QComboBox* list : { m_controls.fromList, m_controls.toList, m_controls.engine })
+        connect(list, &QComboBox::currentIndexChanged, this, &TypingTranslation::changed);
+    for (QLineEdit* edit : { m_controls.manualCode, m_controls.serverAddress })
+        connect(edit, &QLineEdit::textChanged, this, &TypingTranslation::changed);
+
+    connect(&m_typing, &TranslationAsYouType::translated, this,
+        [this](const QString& text, const QString& engine, const QString& pivot) {
+            // The whole answer in place of the old one: no heading, nothing kept.
+            if (m_controls.to->toPlainText() != text)
+                m_controls.to->setPlainText(text);
+            QString status = engine == m_engines().local().name()
+                ? QStringLiteral("Traducido en este equipo")
+                : QStringLiteral("Traducido por el servidor Apertium");
+            if (!pivot.isEmpty())
+                status += QStringLiteral(" (a través del %1)").arg(vexa::languageNameOfCode(pivot).toLower());
+            vexa::setStatusText(m_controls.status, status);
+        });
+    connect(&m_typing, &TranslationAsYouType::failed, this,
+        [this](const QString& message) { vexa::setStatusText(m_controls.status, message); });
+}
+
+TypingTranslation::Choice TypingTranslation::choice()
+{
+    Choice chosen;
+    chosen.from = m_controls.fromList->currentData().toString();
+    chosen.to = m_controls.manualCode->text().isEmpty() ? m_controls.toList->currentData().toString()
+                                                        : m_controls.manualCode->text();
+    const QString from = vexa::languageNameOfCode(chosen.from);
+    const QString to = vexa::languageNameOfCode(chosen.to);
+    EngineChoice& engines = m_engines();
+    switch (EngineSetting(m_controls.engine->currentIndex())) {
+    case EngineSetting::WebOnly:
+        chosen.whyNot = QStringLiteral("Al escribir se traduce sólo con Apertium, en este equipo o en un servidor: "
+                                       "el servicio web recibiría cada pausa");
+        break;
+    case EngineSetting::ApertiumServer: {
+        ApertiumServerTranslator& server = engines.server();
+        server.setBase(m_controls.serverAddress->text().trimmed());
+        if (server.base().isEmpty())
+            chosen.whyNot = QStringLiteral("Falta la URL del servidor Apertium (página Configurar)");
+        else if (server.serves(chosen.from, chosen.to) == Translator::Serves::No)
+            chosen.whyNot = QStringLiteral("El servidor Apertium no traduce de %1 a %2").arg(from, to);
+        else
+            chosen.translator = &server;
+        break;
+    }
+    case EngineSetting::Automatic:
+    case EngineSetting::LocalOnly: {
+        // Automatic would fall back to the web, which typing never uses.
+        ApertiumTranslator& local = engines.local();
+        if (!local.installed())
+            chosen.whyNot = QStringLiteral("Apertium no está instalado en este equipo");
+        else if (local.serves(chosen.from, chosen.to) != Translator::Serves::Yes)
+            chosen.whyNot = QStringLiteral("En este equipo no hay traductor de %1 a %2").arg(from, to);
+        else
+            chosen.translator = &local;
+        break;
+    }
+    }
+    return chosen;
+}
+
+void TypingTranslation::update()
+{
+    const Choice chosen = choice();
+    m_controls.box->setEnabled(chosen.translator);
+    QString tip = chosen.whyNot;
+    if (chosen.translator)
+        tip = chosen.translator == &m_engines().local()
+            ? QStringLiteral("Traduce en este equipo mientras escribe")
+            : QStringLiteral("Traduce con el servidor Apertium mientras escribe");
+    m_controls.box->setToolTip(tip);
+}
+
+void TypingTranslation::changed()
+{
+    update();
+    if (m_controls.box->isChecked() && m_controls.box->isEnabled())
+        m_typing.changed();
+    else
+        m_typing.stop();
+}

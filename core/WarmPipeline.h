@@ -1,0 +1,71 @@
+#pragma once
+
+#include "WarmPlan.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QProcess;
+
+// One route's plan as running processes, each part a chain joined output to
+// input, never through a shell. One request at a time goes through the parts
+// in turn: a warm part gets the bytes and a NUL, and answers with what its
+// last program writes up to the NUL that follows; a cold part's programs
+// take the bytes to their end and are done. With `spares`, the cold parts'
+// programs for the next request are started as soon as a request is over,
+// so that no request waits for a program to start. A program that ends
+// (other than a cold part's, once fed) or cannot start stops the whole
+// pipeline, which is then of no more use.
+class WarmPipeline final : public QObject {
+    Q_OBJECT
+public:
+    WarmPipeline(const QList<ChainPart>& plan, bool spares, QObject* parent = nullptr);
+    // Every process is ended and reaped.
+    ~WarmPipeline() override;
+
+    const QList<ChainPart>& plan() const { return m_plan; }
+
+    // Starts the programs of the warm parts, and of the cold ones when it
+    // keeps spares. Throws Exception naming a program that is not there.
+    void start();
+    // Started, and nothing has stopped it.
+    bool isRunning() const { return m_running; }
+    // A request is on its way.
+    bool isAnswering() const { return m_current >= 0; }
+
+    // Sends `input` through the plan; answered() or failed() follows.
+    void request(const QByteArray& input);
+    // Ends every process at once; nothing is emitted any more.
+    void stop();
+
+    // Of the processes running, for measuring their memory.
+    QList<qint64> processIds() const;
+
+Q_SIGNALS:
+    // Input went or output came; `partBytes` of the present part's output.
+    void progressed(qint64 partBytes);
+    void answered(const QByteArray& answer);
+    // A program ended or failed to start, with why, in Spanish; the pipeline
+    // has stopped.
+    void failed(const QString& message);
+
+private:
+    struct Process;
+    struct Part;
+    void startPart(Part& part);
+    void startColdParts();
+    void feed(qsizetype part, const QByteArray& data);
+    void readOutput(Part& part);
+    void processOver(Part& part, Process& process);
+    void failWith(const QString& message);
+
+    QList<ChainPart> m_plan;
+    bool m_spares = false;
+    std::vector<std::unique_ptr<Part>> m_parts;
+    bool m_running = false;
+    bool m_coldReady = false; // the cold parts' programs wait for the next request
+    qsizetype m_current = -1; // the part the request is in
+};
