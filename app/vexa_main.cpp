@@ -13,6 +13,9 @@
 #include "Exception.h"
 #include "FileNameEdit.h"
 #include "FormSize.h"
+#include "GrammarCheck.h"
+#include "GrammarContextMenu.h"
+#include "GrammarMarks.h"
 #include "Icons.h"
 #include "JobProgress.h"
 #include "JobWait.h"
@@ -23,6 +26,7 @@
 #include "PFocusHelper.h"
 #include "RouteMarks.h"
 #include "SpellCheck.h"
+#include "SpellContextMenu.h"
 #include "SpellDictionaries.h"
 #include "Translation.h"
 #include "TypingTranslation.h"
@@ -81,6 +85,7 @@ const QString kDefaultTranslateUrl = QStringLiteral("http://translate.google.es/
 const QString kDefaultStilusUrl = QStringLiteral("http://stilus.daedalus.es/stilus-es.php");
 const QString kDefaultRaeUrl = QStringLiteral("http://buscon.rae.es/draeI/SrvltGUIBusUsual?origen=RAE&LEMA=");
 const QString kStilusHost = QStringLiteral("Stilus.daedalus.es");
+const QString kDefaultLanguageToolUrl = QStringLiteral("https://api.languagetool.org/v2");
 
 // A DICT server answers a word in a moment or not at all.
 const RequestLimits kDictLimits { std::chrono::seconds(15), std::chrono::seconds(30), qint64(4) << 20 };
@@ -171,6 +176,7 @@ void placeSettingsBox(vexa::Anchors& anchors, QWidget* control, int top, int gro
 TfSYS_HID::TfSYS_HID(QWidget* parent)
     : QMainWindow(parent)
     , m_anchors(new vexa::Anchors(this))
+    , m_grammarSession(std::make_unique<GrammarSession>())
 {
     vexa::installAccessibility();
     setObjectName(QStringLiteral("fSYS_HID"));
@@ -309,6 +315,13 @@ void TfSYS_HID::createMenuAndToolBar()
     RevisarOrtografia1->setCheckable(true);
     RevisarOrtografia1->setChecked(true);
     Edicin1->addAction(RevisarOrtografia1);
+    RevisarGramatica1 = named(new QAction(QStringLiteral("Revisar &gramática"), this), "RevisarGramatica1");
+    // F7, the key office programs check spelling and grammar with; no other
+    // key of this window uses it.
+    RevisarGramatica1->setShortcut(QKeySequence(Qt::Key_F7));
+    RevisarGramatica1->setShortcutContext(Qt::WindowShortcut);
+    addAction(RevisarGramatica1);
+    Edicin1->addAction(RevisarGramatica1);
 
     ToolBar1 = named(new QToolBar(this), "ToolBar1");
     ToolBar1->setMovable(false);
@@ -486,7 +499,11 @@ void TfSYS_HID::createStilusPage()
 
     Label3 = label(page, "Label3", QStringLiteral("Web:"), QPoint(3, 16));
     eStilusURL = named(new QLineEdit(QStringLiteral("http://"), page), "eStilusURL");
-    m_anchors->place(eStilusURL, QRect(72, 8, 593, 21), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    // The address box gives up room for "Revisar gramática" beside "Corregir".
+    btRevisarGramatica = named(new QPushButton(QStringLiteral("Revisar &gramática"), page), "btRevisarGramatica");
+    const int grammarWidth = qMax(110, btRevisarGramatica->sizeHint().width());
+    m_anchors->place(
+        eStilusURL, QRect(72, 8, 593 - grammarWidth - 7, 21), kPageDesign, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
     btStilusRAE = named(new QPushButton(QStringLiteral("Archivo (txt/html/pdf/doc)"), page), "btStilusRAE");
     m_anchors->place(btStilusRAE, QRect(72, 40, 153, 25), kPageDesign);
@@ -510,6 +527,8 @@ void TfSYS_HID::createStilusPage()
     btStilus->setIcon(QIcon::fromTheme(QStringLiteral("tools-check-spelling"), ilIconos(IconIndex::Tools)));
     btStilus->setIconSize(QSize(22, 22));
     m_anchors->place(btStilus, QRect(672, 8, 97, 65), kPageDesign, Qt::TopEdge | Qt::RightEdge);
+    m_anchors->place(
+        btRevisarGramatica, QRect(665 - grammarWidth, 6, grammarWidth, 25), kPageDesign, Qt::TopEdge | Qt::RightEdge);
 
     vexa::placeCaption(Label3, eStilusURL, kFocusFrameSize);
     vexa::placeCaption(Label4, btStilusRAE, kFocusFrameSize);
@@ -520,6 +539,7 @@ void TfSYS_HID::createStilusPage()
     setTabOrder(btStilusRAE, fnStilus);
     setTabOrder(fnStilus, mStilus);
     setTabOrder(mStilus, btStilus);
+    setTabOrder(btStilus, btRevisarGramatica);
 }
 
 void TfSYS_HID::createRaePage()
@@ -615,6 +635,7 @@ void TfSYS_HID::createSettingsPage()
     setTabOrder(btIrStilus, eURLRAE);
     createEngineGroup();
     createDictionaryGroup();
+    createGrammarGroup();
 
     // As high as its groups and a margin below them.
     int bottom = 0;
@@ -660,6 +681,36 @@ void TfSYS_HID::createEngineGroup()
     explainChoice();
 }
 
+void TfSYS_HID::createGrammarGroup()
+{
+    constexpr int height = 85;
+    // Below the lowest group so far, as far below as the groups above are apart.
+    QWidget* groups = GroupBox4->parentWidget();
+    int top = 0;
+    for (const QGroupBox* g : groups->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        top = qMax(top, g->geometry().bottom() + 1 + 27);
+    GroupBox6 = settingsGroup(groups, *m_anchors, "GroupBox6", QStringLiteral("Revisión gramatical"), top, height);
+    lURLLanguageTool = label(GroupBox6, "lURLLanguageTool", QStringLiteral("URL del servidor"), QPoint(105, 30));
+    eURLLanguageTool = named(new QLineEdit(kDefaultLanguageToolUrl, GroupBox6), "eURLLanguageTool");
+    placeSettingsBox(*m_anchors, eURLLanguageTool, 25, height);
+    lLenguaMaterna = label(GroupBox6, "lLenguaMaterna", QStringLiteral("Lengua materna"), QPoint(105, 59));
+    eLenguaMaterna = named(new QLineEdit(QStringLiteral("es"), GroupBox6), "eLenguaMaterna");
+    eLenguaMaterna->setGeometry(249, 54, 50, 24);
+    ckbLTPublico
+        = named(new QCheckBox(QStringLiteral("Servicio público, con límites de uso"), GroupBox6), "ckbLTPublico");
+    ckbLTPublico->setChecked(true);
+    ckbLTPublico->setGeometry(315, 57, ckbLTPublico->sizeHint().width(), 17);
+    vexa::placeCaption(lURLLanguageTool, eURLLanguageTool, kFocusFrameSize);
+    vexa::placeCaption(lLenguaMaterna, eLenguaMaterna, kFocusFrameSize);
+    lURLLanguageTool->setBuddy(eURLLanguageTool);
+    lLenguaMaterna->setBuddy(eLenguaMaterna);
+    eURLLanguageTool->setAccessibleName(QStringLiteral("URL del servidor LanguageTool"));
+    eLenguaMaterna->setAccessibleName(QStringLiteral("Lengua materna (código de idioma)"));
+    setTabOrder(eURLDict, eURLLanguageTool);
+    setTabOrder(eURLLanguageTool, eLenguaMaterna);
+    setTabOrder(eLenguaMaterna, ckbLTPublico);
+}
+
 void TfSYS_HID::createDictionaryGroup()
 {
     constexpr int height = 85;
@@ -693,12 +744,17 @@ void TfSYS_HID::connectHandlers()
         connect(sender, signal, this, [this, sender, handler] { vexa::guarded([&] { (this->*handler)(sender); }); });
     };
     on(acCerrarForm, &QAction::triggered, &TfSYS_HID::acCerrarFormExecute);
+    connect(RevisarGramatica1, &QAction::triggered, this, [this] {
+        vexa::guarded([&] { btRevisarGramaticaClick(RevisarGramatica1); });
+        closeIfDeferred();
+    });
     // A close asked for while a handler waited for the network or the page
     // is carried out once that handler, error box included, is over.
     const std::pair<QPushButton*, void (TfSYS_HID::*)(QObject*)> waiting[] = {
         { btnTranslateO, &TfSYS_HID::btnTranslateOClick },
         { btnTranslateD, &TfSYS_HID::btnTranslateDClick },
         { btStilus, &TfSYS_HID::btCorregirClick },
+        { btRevisarGramatica, &TfSYS_HID::btRevisarGramaticaClick },
     };
     for (const auto& [button, handler] : waiting) {
         connect(button, &QPushButton::clicked, this, [this, button, handler] {
@@ -763,6 +819,7 @@ void TfSYS_HID::describeForAssistiveTechnology()
         { btStilusRAE, QStringLiteral("Archivo (txt/html/pdf/doc): abrir la web del corrector") },
         { mStilus, QStringLiteral("Texto a corregir") },
         { btStilus, QStringLiteral("Corregir") },
+        { btRevisarGramatica, QStringLiteral("Revisar gramática con LanguageTool") },
         { btRae, QStringLiteral("Consultar en Rae") },
         { tbDiccionario, QStringLiteral("Lo que saben los diccionarios de este equipo") },
         { eURLGTranslate, QStringLiteral("URL base de consulta de Google Translator") },
@@ -793,6 +850,15 @@ void TfSYS_HID::createSpellCheck()
     connect(RevisarOrtografia1, &QAction::toggled, m_spellCheck, &SpellCheck::setActive);
     m_spellCheck->setSynonymSource(
         [this](const QString& code, const QString& word) { return dictionary().synonyms(code, word); });
+
+    // Made after the spelling menu, the grammar menu sees a right click
+    // first and puts its entries over the spelling menu's.
+    m_grammarMarks = new GrammarMarks(mStilus);
+    new GrammarContextMenu(mStilus, m_grammarMarks, [this](int position) {
+        if (SpellContextMenu* spelling = m_spellCheck->contextMenu(mStilus))
+            return spelling->createMenu(position);
+        return mStilus->createStandardContextMenu();
+    });
 }
 
 bool TfSYS_HID::eventFilter(QObject* watched, QEvent* event)
@@ -893,7 +959,7 @@ void TfSYS_HID::closeEvent(QCloseEvent* event)
     // Closing ends the program, which would pull the window from under the
     // handler that waits for a reply: the wait is cancelled and the window
     // closes as soon as the handler is over.
-    if (m_translating || m_stilusSending) {
+    if (m_translating || m_stilusSending || m_checkingGrammar) {
         m_closeDeferred = true;
         m_jobProgress->cancel();
         event->ignore();
@@ -904,7 +970,7 @@ void TfSYS_HID::closeEvent(QCloseEvent* event)
 
 void TfSYS_HID::closeIfDeferred()
 {
-    if (m_closeDeferred && !m_translating && !m_stilusSending) {
+    if (m_closeDeferred && !m_translating && !m_stilusSending && !m_checkingGrammar) {
         m_closeDeferred = false;
         close();
     }
@@ -1239,6 +1305,43 @@ void TfSYS_HID::btRaeClick(QObject*)
     }
     if (wbRae)
         wbRae->navigate(eURLRAE->text() + UrlEncodeText(eRae->text(), true));
+}
+
+void TfSYS_HID::btRevisarGramaticaClick(QObject*)
+{
+    // A click that reaches us while a check runs (a queued signal, a direct
+    // call) must not start a second one.
+    if (m_checkingGrammar)
+        return;
+    // The server's offsets in this text are positions in the box.
+    const QString text = GrammarMarks::textOf(mStilus->document());
+    if (text.trimmed().isEmpty()) {
+        vexa::showMessage(QStringLiteral("No hay texto que revisar"));
+        return;
+    }
+    const QUrl base(eURLLanguageTool->text().trimmed());
+    if (!base.isValid() || (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https"))
+        || base.host().isEmpty()) {
+        vexa::showMessage(QStringLiteral("Falta la URL del servidor LanguageTool en la página Configurar, o no es "
+                                         "una dirección http o https"));
+        return;
+    }
+    pcTools->setCurrentWidget(tsStilus);
+
+    const QScopedValueRollback busy(m_checkingGrammar, true);
+    GrammarCheckJob job(*IdHTTP, *m_grammarSession,
+        GrammarServer { base, ckbLTPublico->isChecked(), eLenguaMaterna->text().trimmed() }, QStringLiteral("es"), text,
+        m_grammarLimits);
+    vexa::runJob(job);
+
+    const GrammarFindings& findings = job.findings();
+    m_grammarMarks->setFindings(findings.matches, text);
+    if (findings.incompleteResults)
+        vexa::showMessage(QStringLiteral("El servidor %1 no terminó de revisar el texto a tiempo: puede haber errores "
+                                         "sin marcar.")
+                              .arg(base.host()));
+    else if (m_grammarMarks->marks().isEmpty())
+        vexa::showMessage(QStringLiteral("No se encontraron errores de gramática, estilo ni tipografía."));
 }
 
 void TfSYS_HID::tbDiccionarioAnchorClicked(const QUrl& link)

@@ -34,6 +34,8 @@ class ClickLabel;
 class DictLookupJob;
 class EditActions;
 class FileNameEdit;
+class GrammarMarks;
+class GrammarSession;
 class LocalDictionary;
 class RouteMarks;
 class TypingTranslation;
@@ -95,6 +97,13 @@ public:
     void btCorregirClick(QObject* Sender);
     void tsStilusShow(QObject* Sender);
     void btRaeClick(QObject* Sender);
+    // Grammar and style marks in mStilus from the LanguageTool server of
+    // the settings page; nothing is sent but on this call.
+    void btRevisarGramaticaClick(QObject* Sender);
+    GrammarMarks* grammarMarks() const { return m_grammarMarks; }
+    // The limits of one request to the grammar server: 30 s without
+    // progress, 120 s in all, 16 MB.
+    void setGrammarRequestLimits(const RequestLimits& limits) { m_grammarLimits = limits; }
     void tbDiccionarioAnchorClicked(const QUrl& link);
 
     // Menu and toolbar.
@@ -108,6 +117,7 @@ public:
     QAction* SeleccionarTodo1 = nullptr;
     QAction* Deshacer1 = nullptr;
     QAction* RevisarOrtografia1 = nullptr; // spelling marks in every text box, on by default
+    QAction* RevisarGramatica1 = nullptr; // btRevisarGramaticaClick
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;
     QWidget* ToolButton2 = nullptr;
@@ -160,6 +170,7 @@ public:
     QLabel* Label2 = nullptr;
     QPlainTextEdit* mStilus = nullptr;
     QPushButton* btStilus = nullptr;
+    QPushButton* btRevisarGramatica = nullptr;
     WebBrowser* wbStilus = nullptr; // made when the page is first shown
 
     // Dictionary page.
@@ -196,6 +207,12 @@ public:
     QComboBox* cbMotor = nullptr; // entries in the order of EngineSetting
     QLabel* lURLApertium = nullptr;
     QLineEdit* eURLApertium = nullptr;
+    QGroupBox* GroupBox6 = nullptr; // Revisión gramatical
+    QLabel* lURLLanguageTool = nullptr;
+    QLineEdit* eURLLanguageTool = nullptr;
+    QLabel* lLenguaMaterna = nullptr;
+    QLineEdit* eLenguaMaterna = nullptr;
+    QCheckBox* ckbLTPublico = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QLabel* lDiccionario = nullptr;
     QComboBox* cbDiccionario = nullptr; // entries in the order of DictionarySetting
@@ -228,6 +245,7 @@ private:
     void createRaePage();
     void createSettingsPage();
     void createEngineGroup();
+    void createGrammarGroup();
     void createDictionaryGroup();
     void connectHandlers();
     void describeForAssistiveTechnology();
@@ -254,6 +272,10 @@ private:
     RouteMarks* m_routeMarks = nullptr; // made when the translation page is first shown
     TypingTranslation* m_typing = nullptr;
     SpellCheck* m_spellCheck = nullptr;
+    GrammarMarks* m_grammarMarks = nullptr;
+    std::unique_ptr<GrammarSession> m_grammarSession;
+    RequestLimits m_grammarLimits;
+    bool m_checkingGrammar = false;
 
     RequestLimits m_translationLimits;
     std::unique_ptr<EngineChoice> m_engines; // made on first use

@@ -240,7 +240,7 @@ void tst_MainWindow::tabOrder_data()
     QTest::newRow("translation") << 1
                                  << QStringList { "icbIdiomaO", "ckbAlEscribir", "mmoOrigen", "icbIdiomaD", "btnTranslateD",
                                         "btnTranslateO", "ckbBorrar", "mmoDestino" };
-    QTest::newRow("checker") << 2 << QStringList { "eStilusURL", "btStilusRAE", "mStilus", "btStilus" };
+    QTest::newRow("checker") << 2 << QStringList { "eStilusURL", "btStilusRAE", "mStilus", "btStilus", "btRevisarGramatica" };
     QTest::newRow("dictionary") << 3 << QStringList { "eRae", "btRae" };
     QTest::newRow("settings") << 4
                               << QStringList { "eURLGTranslate", "btIrURLGT", "eIM", "eURLStilus", "btIrStilus",
@@ -328,12 +328,13 @@ void tst_MainWindow::menusAndToolBar()
     QCOMPARE(menus.at(0)->menu()->actions(), QList<QAction*> { m_window->acCerrarForm });
     QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edición"));
     const QList<QAction*> edits = menus.at(1)->menu()->actions();
-    QCOMPARE(edits.size(), 7);
+    QCOMPARE(edits.size(), 8);
     QCOMPARE(edits.mid(0, 5),
         (QList<QAction*> { m_window->EditCopy1, m_window->EditCut1, m_window->EditPaste1, m_window->EditSelectAll1,
             m_window->acUndo }));
     QVERIFY(edits.at(5)->isSeparator());
     QCOMPARE(edits.at(6), m_window->RevisarOrtografia1);
+    QCOMPARE(edits.at(7), m_window->RevisarGramatica1);
 
     QStringList order;
     for (QObject* child : m_window->ToolBar1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

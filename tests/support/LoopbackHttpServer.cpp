@@ -167,6 +167,10 @@ LoopbackHttpServer::Reply LoopbackHttpServer::replyFor(const Request& request)
 {
     if (!m_queue.isEmpty())
         return m_queue.takeFirst();
+    if (m_responder) {
+        if (std::optional<Reply> reply = m_responder(request))
+            return *reply;
+    }
     if (const auto page = m_pages.constFind(request.path); page != m_pages.constEnd())
         return *page;
     if (m_default)

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -15,11 +16,11 @@ class QTimer;
 
 // A stand-in web server on 127.0.0.1 for tests and benchmarks. It records
 // every request as received and answers it with, in this order: the next
-// queued reply; the page set for its path; the default reply when one is set;
-// otherwise a fixed answer page for a POST and 404 for anything else. A reply
-// may also stay silent, drop the connection, drip its body for ever or be cut
-// short; large bodies go out as the client takes them, and every connection
-// is recorded with how it ended.
+// queued reply; the responder's reply when it has one; the page set for its
+// path; the default reply when one is set; otherwise a fixed answer page for
+// a POST and 404 for anything else. A reply may also stay silent, drop the
+// connection, drip its body for ever or be cut short; large bodies go out as
+// the client takes them, and every connection is recorded with how it ended.
 class LoopbackHttpServer final : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +72,9 @@ public:
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
 
     void enqueue(const Reply& reply) { m_queue.append(reply); }
+    // Answers made from the request itself; nothing: the next rule decides.
+    using Responder = std::function<std::optional<Reply>(const Request& request)>;
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
     void setDefaultReply(const Reply& reply) { m_default = reply; }
     void setPage(const QByteArray& path, const QByteArray& body,
         const QByteArray& contentType = QByteArrayLiteral("text/html; charset=utf-8"));
@@ -117,6 +121,7 @@ private:
     QList<Connection> m_connections;
     QList<Request> m_requests;
     QList<Reply> m_queue;
+    Responder m_responder;
     QHash<QByteArray, Reply> m_pages;
     std::optional<Reply> m_default;
 };
