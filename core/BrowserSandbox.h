@@ -5,7 +5,9 @@
 namespace vexa {
 
 // Whether the browser engine would end the whole program as it starts: it
-// refuses to run as root with its sandbox on. The sandbox is off when
+// refuses to run as root with its sandbox on. This only reads what the
+// person starting the program chose; the program never turns the sandbox
+// off itself (only the test environment does). The sandbox is off when
 // QTWEBENGINE_DISABLE_SANDBOX is set (sandboxDisabledByEnvironment) or when
 // --no-sandbox is among the switches of QTWEBENGINE_CHROMIUM_FLAGS
 // (chromiumFlags). Qt 6.4 passes none of the program's own arguments to the

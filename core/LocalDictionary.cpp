@@ -53,7 +53,7 @@ void addSenses(TranslationRow& row, const QList<BilingualEntry>& entries)
 
 } // namespace
 
-LocalDictionaryPaths LocalDictionaryPaths::system()
+LocalDictionaryPaths LocalDictionaryPaths::installed()
 {
     return { vexa::systemSpellDictionaryDirectory(), QStringLiteral("/usr/share/mythes"),
         QStringLiteral("/usr/share/dictd") };

@@ -23,7 +23,7 @@ struct LocalDictionaryPaths {
     QString dictd;
 
     // Debian's folders.
-    static LocalDictionaryPaths system();
+    static LocalDictionaryPaths installed();
 };
 
 // What this machine's thesauri, Hunspell dictionaries and FreeDict
@@ -36,7 +36,7 @@ struct LocalDictionaryPaths {
 class LocalDictionary final : public QObject {
     Q_OBJECT
 public:
-    explicit LocalDictionary(LocalDictionaryPaths paths = LocalDictionaryPaths::system(), QObject* parent = nullptr);
+    explicit LocalDictionary(LocalDictionaryPaths paths = LocalDictionaryPaths::installed(), QObject* parent = nullptr);
     // Waits for the workers.
     ~LocalDictionary() override;
 

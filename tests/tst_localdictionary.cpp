@@ -276,7 +276,7 @@ void tst_LocalDictionary::missingResourcesAreNamed()
     damaged.write("no es gzip");
     damaged.close();
 
-    LocalDictionaryPaths paths = LocalDictionaryPaths::system();
+    LocalDictionaryPaths paths = LocalDictionaryPaths::installed();
     paths.dictd = dir.filePath(QStringLiteral("dictd"));
     paths.thesauri = dir.filePath(QStringLiteral("mythes"));
     LocalDictionary local(paths);
