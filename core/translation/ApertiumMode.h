@@ -1,11 +1,9 @@
 #pragma once
 
+#include "ProcessStage.h"
+
 #include <QList>
 #include <QString>
-#include <QStringList>
-
-// One program of a pipeline and its arguments, program first.
-using ProcessStage = QStringList;
 
 namespace vexa {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApertiumMode.h"
 #include "Job.h"
+#include "ProcessStage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// One program of a pipeline and its arguments, program first.
+using ProcessStage = QStringList;
