@@ -1,11 +1,11 @@
 #include "JobProgress.h"
 
 #include "Dialogs.h"
+#include "InputEater.h"
 #include "Job.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,39 +17,17 @@
 
 namespace {
 
-// Drops input meant for anything but `allowed` (and what it holds), and the
-// shortcuts that input would set off.
-class InputEater final : public QObject {
-public:
-    explicit InputEater(QWidget* allowed = nullptr)
-        : m_allowed(allowed)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~InputEater() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const bool input
-            = event->isInputEvent() || event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride;
-        return input && !allowed(watched);
-    }
-
-private:
-    bool allowed(QObject* watched) const
-    {
-        if (!m_allowed)
-            return false;
+// Input for `allowed`, what it holds and its window is let through.
+InputEater::Allowed onlyFor(QWidget* allowed)
+{
+    return [allowed](QObject* watched) {
         if (auto* widget = qobject_cast<QWidget*>(watched))
-            return widget == m_allowed || m_allowed->isAncestorOf(widget);
+            return widget == allowed || allowed->isAncestorOf(widget);
         if (auto* window = qobject_cast<QWindow*>(watched))
-            return window == m_allowed->windowHandle();
+            return window == allowed->windowHandle();
         return false;
-    }
-
-    QWidget* m_allowed;
-};
+    };
+}
 
 int percentOf(qint64 processed, qint64 total)
 {
@@ -108,7 +86,7 @@ void JobProgress::wait(Job& job)
     }
     if (dialogShown) {
         showDialog(job);
-        const InputEater eater(m_dialog);
+        const InputEater eater(onlyFor(m_dialog));
         if (job.isRunning())
             loop.exec();
         m_dialog->hide();
