@@ -5,7 +5,7 @@
 #include "HttpJob.h"
 #include "JobWait.h"
 #include "LoopbackHttpServer.h"
-#include "TextPieces.h"
+#include "TextSplit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,6 +93,7 @@ private Q_SLOTS:
     void cutAnswerIsAnError_data();
     void cutAnswerIsAnError();
     void killWhileAPieceWaits();
+    void charactersSurviveTheCut();
 
     void realServer_data();
     void realServer();
@@ -425,6 +426,23 @@ void tst_ApertiumServer::killWhileAPieceWaits()
     QCOMPARE(job->processed(), 1);
     QTRY_COMPARE(server.openConnections(), 0);
     QCOMPARE(server.requests().size(), 3);
+}
+
+void tst_ApertiumServer::charactersSurviveTheCut()
+{
+    // An emoji that ends the first piece exactly at its bound, and a lone
+    // low half after it: the emoji comes back whole, the lone half as Qt
+    // sends it.
+    const QString text = QString(4092, u'a') + u"😀"_qs + QChar(0xDC00) + u" b"_qs;
+    LoopbackHttpServer server;
+    server.enqueue(json(kPairs));
+    server.setResponder([](const LoopbackHttpServer::Request& r) -> std::optional<Reply> {
+        const QString q = QUrlQuery(QUrl::fromEncoded("/?" + r.target.mid(r.path.size() + 1)))
+                              .queryItemValue("q", QUrl::FullyDecoded);
+        return json(translatedText(q));
+    });
+    QCOMPARE(translate(server.url().toString(), "es", "en", text), QString(4092, u'a') + u"😀? b"_qs);
+    QCOMPARE(server.requestsTo("/translate").size(), 2);
 }
 
 // clang-format off

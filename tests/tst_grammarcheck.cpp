@@ -2,7 +2,7 @@
 #include "GrammarCheck.h"
 #include "JobWait.h"
 #include "LanguageToolStandIn.h"
-#include "TextSpans.h"
+#include "TextSplit.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

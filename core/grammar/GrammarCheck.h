@@ -3,7 +3,7 @@
 #include "GrammarMatch.h"
 #include "Job.h"
 #include "RequestRate.h"
-#include "TextSpans.h"
+#include "TextSplit.h"
 
 #include <QHash>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "Exception.h"
 #include "HttpJob.h"
 #include "Languages.h"
-#include "TextPieces.h"
+#include "TextSplit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

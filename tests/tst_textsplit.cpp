@@ -1,4 +1,4 @@
-#include "TextSpans.h"
+#include "TextSplit.h"
 
 #include <QTest>
 
@@ -14,9 +14,10 @@ QStringList textsOf(const QString& text, const QList<TextSpan>& found)
 
 } // namespace
 
-// Cutting a text into requests a public service takes: each within the
-// size, at paragraph ends where it can be, and nothing of the text lost.
-class tst_TextSpans : public QObject {
+// Cutting a text into requests a server takes: each within the size, at
+// paragraph ends where it can be, never inside a character, and nothing of
+// the text lost.
+class tst_TextSplit : public QObject {
     Q_OBJECT
 private slots:
     void utf8Size_data();
@@ -24,10 +25,12 @@ private slots:
     void cuts_data();
     void cuts();
     void largeTextKeepsTheLimits();
+    void charactersStayWhole_data();
+    void charactersStayWhole();
 };
 
 // clang-format off
-void tst_TextSpans::utf8Size_data()
+void tst_TextSplit::utf8Size_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("bytes");
@@ -41,7 +44,7 @@ void tst_TextSpans::utf8Size_data()
 }
 // clang-format on
 
-void tst_TextSpans::utf8Size()
+void tst_TextSplit::utf8Size()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, bytes);
@@ -50,7 +53,7 @@ void tst_TextSpans::utf8Size()
 }
 
 // clang-format off
-void tst_TextSpans::cuts_data()
+void tst_TextSplit::cuts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("maxBytes");
@@ -73,7 +76,7 @@ void tst_TextSpans::cuts_data()
 }
 // clang-format on
 
-void tst_TextSpans::cuts()
+void tst_TextSplit::cuts()
 {
     QFETCH(QString, text);
     QFETCH(int, maxBytes);
@@ -84,7 +87,7 @@ void tst_TextSpans::cuts()
         QVERIFY(vexa::utf8Size(QStringView(text).sliced(s.offset, s.length)) <= maxBytes);
 }
 
-void tst_TextSpans::largeTextKeepsTheLimits()
+void tst_TextSplit::largeTextKeepsTheLimits()
 {
     // 60 paragraphs of Spanish with letters of two and four bytes, one of
     // them longer than a request: every piece fits, cuts fall at paragraph
@@ -112,5 +115,47 @@ void tst_TextSpans::largeTextKeepsTheLimits()
     QVERIFY(QStringView(text).sliced(next).trimmed().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_TextSpans)
-#include "tst_textspans.moc"
+// clang-format off
+void tst_TextSplit::charactersStayWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QStringList>("pieces"); // the same for both ways of cutting
+
+    const QChar high(0xD900);
+    const QChar low(0xDFDF);
+    QTest::newRow("pair, then a lone low half") << QString(high) + low + low << 4
+                                               << QStringList { QString(high) + low, QString(low) };
+    QTest::newRow("lone low half, then a pair") << QString(low) + high + low << 4
+                                               << QStringList { QString(low), QString(high) + low };
+    QTest::newRow("lone high half before a letter") << QString(high) + u"ab"_qs << 2
+                                                   << QStringList { QString(high) + u'a', u"b"_qs };
+    // As the Apertium server gets it: its pieces are 4,096 bytes.
+    QTest::newRow("pair at the bound, lone half after it")
+        << QString(4092, u'a') + u"😀"_qs + QChar(0xDC00) + u" b"_qs << 4096
+        << QStringList { QString(4092, u'a') + u"😀"_qs, QChar(0xDC00) + u" b"_qs };
+    QTest::newRow("CR LF stays together") << u"abc\r\ndef"_qs << 4 << QStringList { u"abc"_qs, u"def"_qs };
+}
+// clang-format on
+
+void tst_TextSplit::charactersStayWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxBytes);
+    QFETCH(QStringList, pieces);
+
+    const TextPieces split = vexa::splitText(text, maxBytes);
+    QCOMPARE(split.pieces, pieces);
+    QCOMPARE(split.joined(split.pieces), text);
+    const QList<TextSpan> spans = vexa::splitAtParagraphs(text, maxBytes);
+    QCOMPARE(textsOf(text, spans), pieces);
+    for (const TextSpan& s : spans) {
+        const QStringView span = QStringView(text).sliced(s.offset, s.length);
+        QVERIFY(!span.first().isLowSurrogate() || s.offset == 0 || !text.at(s.offset - 1).isHighSurrogate());
+        QVERIFY(!span.last().isHighSurrogate() || s.end() == text.size() || !text.at(s.end()).isLowSurrogate());
+        QVERIFY(vexa::utf8Size(span) <= maxBytes);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_TextSplit)
+#include "tst_textsplit.moc"
