@@ -3,13 +3,36 @@
 #include <QString>
 #include <stdexcept>
 
+// What went wrong, for the code that decides what to do about a failure;
+// the message is for people and says it in their words.
+enum class FailureKind {
+    Other,
+    Cancelled, // the person stopped the task, or the program ended it
+    Stall, // nothing came for as long as the limit allows
+    Deadline, // the time allowed from the start ran out
+    SizeCap, // an answer passed its size cap
+    HttpStatus, // an unsuccessful HTTP reply, a redirect included; the code is its status
+    Connection, // no connection, or it broke before the answer was whole
+    ProtocolRefused, // the address's protocol is not one we speak
+    InvalidReply, // an answer that is not what the protocol promises
+    ProgramMissing, // a program is not installed or cannot be started
+    ProgramFailed, // a program ended with an error or a signal, or stopped answering
+};
+
 // Failures that end a handler and reach the application's default error box.
 // what() carries the exact message as UTF-8.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const QString& message);
+    // `code`: the HTTP status of an HttpStatus failure; 0 for the others.
+    explicit Exception(const QString& message, FailureKind kind = FailureKind::Other, int code = 0);
 
     QString message() const;
+    FailureKind kind() const { return m_kind; }
+    int code() const { return m_code; }
+
+private:
+    FailureKind m_kind;
+    int m_code;
 };
 
 // A text that does not convert, such as a bad escape in a URL.

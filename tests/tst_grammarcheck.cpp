@@ -74,6 +74,7 @@ private slots:
     void languageNotServed();
     void failures_data();
     void failures();
+    void eachRequestHasItsOwnDeadline();
     void publicServiceGetsPiecesWithinItsSize();
     void ownServerGetsTheWholeText();
     void rateIsKeptByWaiting();
@@ -230,6 +231,29 @@ void tst_GrammarCheck::failures()
     QCOMPARE(failureOf(check), message);
     QCOMPARE(check.state(), Job::State::Failed);
     QCOMPARE(check.findings().matches.size(), 0);
+}
+
+void tst_GrammarCheck::eachRequestHasItsOwnDeadline()
+{
+    // The answer to the check comes two bytes every half second, 3.5 s in
+    // all: never a stall, far within the whole check's time, but past the
+    // 2 s a request may take.
+    Reply trickle;
+    trickle.mode = Reply::Mode::Trickle;
+    trickle.headers = { { "Content-Type", "application/json" } };
+    trickle.body = R"json({"matches":[]})json";
+    trickle.dripInterval = 500ms;
+    trickle.dripBytes = 2;
+    m_server->replaceNextCheck(trickle);
+    RequestLimits perRequest;
+    perRequest.stall = 5s;
+    perRequest.deadline = 2s;
+    GrammarCheckJob check(m_client, *m_session, GrammarServer { m_server->baseUrl(), true, QStringLiteral("es") },
+        QStringLiteral("es"), QStringLiteral("Hola, qué tal."), perRequest);
+    QVERIFY(check.limits().deadline > 3500ms);
+    QCOMPARE(failureOf(check), QStringLiteral("127.0.0.1 tardó más de 2 segundos en responder"));
+    QCOMPARE(check.failureKind(), FailureKind::Deadline);
+    QCOMPARE(m_server->checks().size(), 1);
 }
 
 void tst_GrammarCheck::publicServiceGetsPiecesWithinItsSize()

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void progressSendsThenReceives();
     void redirectSaysWhereItPoints_data();
     void redirectSaysWhereItPoints();
+    void failureKinds_data();
+    void failureKinds();
     void kill_data();
     void kill();
     void destroyedWhileReceiving();
@@ -139,13 +141,13 @@ void tst_HttpJob::redirectSaysWhereItPoints_data()
     const QString configure = QStringLiteral("; cambie la URL en la página Configurar.");
     QTest::newRow("moved permanently elsewhere")
         << reply("HTTP/1.1 301 Moved Permanently", { { "Location", "https://translate.example.com/m?hl=es" } })
-        << QStringLiteral("127.0.0.1 responde con una redirección a https://translate.example.com/m?hl=es") + configure;
+        << QStringLiteral("HTTP/1.1 301 Moved Permanently: 127.0.0.1 responde con una redirección a https://translate.example.com/m?hl=es") + configure;
     QTest::newRow("found, relative")
         << reply("HTTP/1.1 302 Found", { { "Location", "/otra/pagina" } })
-        << QStringLiteral("127.0.0.1 responde con una redirección a http://127.0.0.1:%1/otra/pagina") + configure;
+        << QStringLiteral("HTTP/1.1 302 Found: 127.0.0.1 responde con una redirección a http://127.0.0.1:%1/otra/pagina") + configure;
     QTest::newRow("temporary, for a post")
         << reply("HTTP/1.1 307 Temporary Redirect", { { "Location", "https://127.0.0.1:%1/t" } })
-        << QStringLiteral("127.0.0.1 responde con una redirección a https://127.0.0.1:%1/t") + configure;
+        << QStringLiteral("HTTP/1.1 307 Temporary Redirect: 127.0.0.1 responde con una redirección a https://127.0.0.1:%1/t") + configure;
     // Nothing to point to: the status line says what happened.
     QTest::newRow("choices without a place") << reply("HTTP/1.1 300 Multiple Choices", {})
                                              << QStringLiteral("HTTP/1.1 300 Multiple Choices");
@@ -164,6 +166,70 @@ void tst_HttpJob::redirectSaysWhereItPoints()
     QCOMPARE(failureOf(*job), message.contains(QLatin1String("%1")) ? message.arg(m_server->port()) : message);
     // Never followed.
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+// clang-format off
+void tst_HttpJob::failureKinds_data()
+{
+    QTest::addColumn<QString>("url"); // empty: the stand-in's
+    QTest::addColumn<Reply>("answer");
+    QTest::addColumn<RequestLimits>("limits");
+    QTest::addColumn<FailureKind>("kind");
+    QTest::addColumn<int>("code");
+
+    const Reply plain = reply("HTTP/1.1 200 OK", { { "Content-Type", "text/plain" } }, "Hola");
+    Reply silent;
+    silent.mode = Reply::Mode::Silent;
+    Reply drip = plain;
+    drip.mode = Reply::Mode::Drip;
+    drip.dripInterval = 20ms;
+    Reply dropped;
+    dropped.mode = Reply::Mode::Drop;
+    Reply huge = plain;
+    huge.body = QByteArray(64 * 1024, 'x');
+    huge.repeat = 4;
+    Reply notGzip = plain;
+    notGzip.body = "<html><body>Esto no es gzip, sino texto llano.</body></html>";
+    notGzip.headers.append({ QByteArray("Content-Encoding"), QByteArray("gzip") });
+    // Only the rows about a limit get a short one.
+    RequestLimits quickStall;
+    quickStall.stall = 200ms;
+    RequestLimits quickDeadline;
+    quickDeadline.deadline = 400ms;
+    RequestLimits smallCap;
+    smallCap.maxBodyBytes = 64 * 1024;
+
+    QTest::newRow("not found") << QString() << reply("HTTP/1.1 404 Not Found", {}) << RequestLimits()
+                               << FailureKind::HttpStatus << 404;
+    QTest::newRow("too many requests") << QString() << reply("HTTP/1.1 429 Too Many Requests", {}) << RequestLimits()
+                                       << FailureKind::HttpStatus << 429;
+    QTest::newRow("redirect") << QString() << reply("HTTP/1.1 302 Found", { { "Location", "/otra" } })
+                              << RequestLimits() << FailureKind::HttpStatus << 302;
+    QTest::newRow("silence") << QString() << silent << quickStall << FailureKind::Stall << 0;
+    QTest::newRow("endless drip") << QString() << drip << quickDeadline << FailureKind::Deadline << 0;
+    QTest::newRow("too large") << QString() << huge << smallCap << FailureKind::SizeCap << 0;
+    QTest::newRow("dropped") << QString() << dropped << RequestLimits() << FailureKind::Connection << 0;
+    QTest::newRow("not gzip") << QString() << notGzip << RequestLimits() << FailureKind::InvalidReply << 0;
+    QTest::newRow("no such protocol") << QStringLiteral("gopher://127.0.0.1/t") << Reply() << RequestLimits()
+                                      << FailureKind::ProtocolRefused << 0;
+}
+// clang-format on
+
+void tst_HttpJob::failureKinds()
+{
+    QFETCH(QString, url);
+    QFETCH(Reply, answer);
+    QFETCH(RequestLimits, limits);
+    QFETCH(FailureKind, kind);
+    QFETCH(int, code);
+
+    m_server->setDefaultReply(answer);
+    const std::unique_ptr<HttpJob> job
+        = url.isEmpty() ? post("text=Hola") : HttpJob::get(*m_client, QUrl(url), QByteArrayLiteral("text/html"));
+    job->setLimits(limits);
+    QVERIFY(!failureOf(*job).isEmpty());
+    QCOMPARE(job->failureKind(), kind);
+    QCOMPARE(job->failureCode(), code);
 }
 
 // clang-format off

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -63,11 +64,12 @@ private:
     std::unique_ptr<QProcess, Reaper> m_process;
 };
 
-// Runs its scripts one after another as steps.
+// Runs its scripts one after another as steps, with `stepLimits` where given.
 class SequenceJob final : public Job {
 public:
-    explicit SequenceJob(QStringList scripts)
+    explicit SequenceJob(QStringList scripts, std::optional<RequestLimits> stepLimits = std::nullopt)
         : m_scripts(std::move(scripts))
+        , m_stepLimits(stepLimits)
     {
     }
 
@@ -84,13 +86,19 @@ private:
             succeed();
             return;
         }
-        runStep(std::make_unique<ProcessJob>(m_scripts.takeFirst()), [this](Job& step) {
-            outputs << static_cast<ProcessJob&>(step).output;
+        auto step = std::make_unique<ProcessJob>(m_scripts.takeFirst());
+        auto then = [this](Job& done) {
+            outputs << static_cast<ProcessJob&>(done).output;
             setProgress(outputs.size(), outputs.size() + m_scripts.size());
             next();
-        });
+        };
+        if (m_stepLimits)
+            runStep(std::move(step), *m_stepLimits, then);
+        else
+            runStep(std::move(step), then);
     }
     QStringList m_scripts;
+    std::optional<RequestLimits> m_stepLimits;
 };
 
 RequestLimits limits(std::chrono::milliseconds stall, std::chrono::milliseconds deadline, qint64 cap = 1 << 20)
@@ -126,6 +134,8 @@ private Q_SLOTS:
     void killWhileRunning();
     void destroyedWhileRunning();
     void stepsShareTheEndAndFailures();
+    void stepWithLimitsOfItsOwn_data();
+    void stepWithLimitsOfItsOwn();
     void killReachesTheStep();
     void quittingIsNoResult();
 };
@@ -238,6 +248,45 @@ void tst_Job::stepsShareTheEndAndFailures()
     slow.setLimits(limits(30s, 600ms));
     QCOMPARE(failureOf(slow), QStringLiteral("El proceso tardó más de 0.6 segundos en responder"));
     QVERIFY(slow.outputs.size() < 8);
+    QCOMPARE(childProcesses(), QStringList());
+}
+
+void tst_Job::stepWithLimitsOfItsOwn_data()
+{
+    QTest::addColumn<RequestLimits>("whole");
+    QTest::addColumn<RequestLimits>("step");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<FailureKind>("kind");
+
+    // Output every 50 ms keeps the stall limits away.
+    const QString trickle = QStringLiteral("import time\nwhile True: print('x'); time.sleep(0.05)");
+    // clang-format off
+    QTest::newRow("the step's deadline first") << limits(30s, 120s) << limits(30s, 500ms) << trickle
+        << QStringLiteral("El proceso tardó más de 0.5 segundos en responder") << FailureKind::Deadline;
+    QTest::newRow("the whole job's deadline first") << limits(30s, 600ms) << limits(30s, 120s) << trickle
+        << QStringLiteral("El servicio tardó más de 0.6 segundos en responder") << FailureKind::Deadline;
+    QTest::newRow("the step's stall") << limits(30s, 120s) << limits(200ms, 120s) << "import time; time.sleep(100)"
+        << QStringLiteral("El proceso no respondió en 0.2 segundos") << FailureKind::Stall;
+    QTest::newRow("the step's size cap") << limits(30s, 120s) << limits(30s, 120s, 64 * 1024)
+        << "while True: print('y' * 1000)"
+        << QStringLiteral("La respuesta de El proceso supera el límite de 64 KB") << FailureKind::SizeCap;
+    // clang-format on
+}
+
+void tst_Job::stepWithLimitsOfItsOwn()
+{
+    QFETCH(RequestLimits, whole);
+    QFETCH(RequestLimits, step);
+    QFETCH(QString, script);
+    QFETCH(QString, failure);
+    QFETCH(FailureKind, kind);
+
+    SequenceJob job({ QStringLiteral("print('uno')"), script }, step);
+    job.setLimits(whole);
+    QCOMPARE(failureOf(job), failure);
+    QCOMPARE(job.failureKind(), kind);
+    QCOMPARE(job.outputs, QList<QByteArray> { "uno\n" });
     QCOMPARE(childProcesses(), QStringList());
 }
 

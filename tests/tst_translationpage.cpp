@@ -248,7 +248,7 @@ void tst_TranslationPage::failure_data()
     QTest::newRow("redirect") << "server"
                               << statusReply("HTTP/1.1 302 Found", { { "Location", "https://translate.google.es/m" } })
                               << RequestLimits()
-                              << QString::fromUtf8("127.0.0.1 responde con una redirección a https://translate.google.es/m; "
+                              << QString::fromUtf8("HTTP/1.1 302 Found: 127.0.0.1 responde con una redirección a https://translate.google.es/m; "
                                                    "cambie la URL en la página Configurar.");
     QTest::newRow("not found") << "server" << statusReply("HTTP/1.1 404 Not Found") << RequestLimits()
                                << "HTTP/1.1 404 Not Found.";

@@ -5,21 +5,12 @@
 #include "Languages.h"
 
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// The status of a failure that is an unsuccessful reply's status line.
-int statusOf(const QString& failure)
-{
-    static const QRegularExpression line(QStringLiteral("^HTTP/\\d\\.\\d (\\d{3})\\b"));
-    const QRegularExpressionMatch m = line.match(failure);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
 
 QString refusal(int status, const QString& host)
 {
@@ -80,6 +71,7 @@ QUrl grammarApiUrl(const QUrl& base, const QString& call)
 GrammarCheckJob::GrammarCheckJob(QNetworkAccessManager& client, GrammarSession& session, const GrammarServer& server,
     const QString& language, const QString& text, const RequestLimits& perRequest, QObject* parent)
     : Job(parent)
+    , m_perRequest(perRequest)
     , m_client(client)
     , m_session(session)
     , m_server(server)
@@ -92,7 +84,8 @@ GrammarCheckJob::GrammarCheckJob(QNetworkAccessManager& client, GrammarSession& 
     else if (!text.trimmed().isEmpty())
         m_pieces = { TextSpan { 0, text.size() } };
 
-    // Each request may take its time, and a public service's waits come on top.
+    // The whole check: each request may take its time, and a public
+    // service's waits come on top.
     const qsizetype requests = m_pieces.size() + (session.languages(server.base) ? 0 : 1);
     RequestLimits limits = perRequest;
     limits.deadline = perRequest.deadline * std::max<qsizetype>(1, requests);
@@ -227,9 +220,9 @@ void GrammarCheckJob::runRequest(std::unique_ptr<Job> request, std::function<voi
     // service's limits is told in our words, and the step's failure then
     // finds this job ended already.
     connect(request.get(), &Job::finished, this, [this](Job* step) {
-        const int status = step->state() == Job::State::Failed ? statusOf(step->errorMessage()) : 0;
+        const int status = step->failureKind() == FailureKind::HttpStatus ? step->failureCode() : 0;
         if (status == 413 || status == 429)
-            fail(Exception(refusal(status, peerName())));
+            fail(Exception(refusal(status, peerName()), FailureKind::HttpStatus, status));
     });
-    runStep(std::move(request), std::move(next));
+    runStep(std::move(request), m_perRequest, std::move(next));
 }

@@ -73,7 +73,7 @@ QUrl grammarApiUrl(const QUrl& base, const QString& call);
 class GrammarCheckJob final : public Job {
     Q_OBJECT
 public:
-    // `perRequest`: the limits of one request; the job's own deadline grows
+    // `perRequest`: the limits of each request; the job's own deadline grows
     // with the number of requests and the waits between them.
     GrammarCheckJob(QNetworkAccessManager& client, GrammarSession& session, const GrammarServer& server,
         const QString& language, const QString& text, const RequestLimits& perRequest = {}, QObject* parent = nullptr);
@@ -97,6 +97,7 @@ private:
     void runRequest(std::unique_ptr<Job> request, std::function<void(Job& done)> next);
     QString address() const;
 
+    RequestLimits m_perRequest;
     QNetworkAccessManager& m_client;
     GrammarSession& m_session;
     GrammarServer m_server;

@@ -21,36 +21,39 @@ QString statusLine(const QNetworkReply& reply, int status)
     return line;
 }
 
-QString connectionError(const QNetworkReply& reply, bool headersArrived)
+Exception connectionError(const QNetworkReply& reply, bool headersArrived)
 {
     const QString host = reply.url().host();
+    const auto broken = [](const QString& message) { return Exception(message, FailureKind::Connection); };
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Conexión rechazada por %1").arg(host);
+        return broken(QStringLiteral("Conexión rechazada por %1").arg(host));
     case QNetworkReply::RemoteHostClosedError:
         if (headersArrived)
-            return QStringLiteral("La respuesta de %1 llegó incompleta").arg(host);
-        return QStringLiteral("%1 cerró la conexión antes de responder").arg(host);
+            return broken(QStringLiteral("La respuesta de %1 llegó incompleta").arg(host));
+        return broken(QStringLiteral("%1 cerró la conexión antes de responder").arg(host));
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("No se encuentra el servidor %1").arg(host);
+        return broken(QStringLiteral("No se encuentra el servidor %1").arg(host));
     case QNetworkReply::TimeoutError:
-        return QStringLiteral("Se agotó el tiempo de espera de la conexión con %1").arg(host);
+        return broken(QStringLiteral("Se agotó el tiempo de espera de la conexión con %1").arg(host));
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
-        return QStringLiteral("Dirección no válida: \"%1\"").arg(reply.url().toString());
+        return Exception(
+            QStringLiteral("Dirección no válida: \"%1\"").arg(reply.url().toString()), FailureKind::ProtocolRefused);
     default:
         break;
     }
     // Qt reports a body that does not inflate with an empty detail.
     if (headersArrived && !reply.rawHeader("Content-Encoding").isEmpty()
         && (reply.error() == QNetworkReply::ProtocolFailure || reply.error() == QNetworkReply::UnknownContentError))
-        return QStringLiteral("Error de conexión: la respuesta comprimida no es válida");
+        return Exception(
+            QStringLiteral("Error de conexión: la respuesta comprimida no es válida"), FailureKind::InvalidReply);
     QString detail = reply.errorString().trimmed();
     while (detail.endsWith(QLatin1Char(':')))
         detail.chop(1);
     if (detail.isEmpty())
-        return QStringLiteral("Error de conexión con %1").arg(host);
-    return QStringLiteral("Error de conexión: %1").arg(detail);
+        return broken(QStringLiteral("Error de conexión con %1").arg(host));
+    return broken(QStringLiteral("Error de conexión: %1").arg(detail));
 }
 
 } // namespace
@@ -185,14 +188,14 @@ bool HttpJob::failedOnStatus()
     const int code = status.toInt();
     if (code >= 200 && code <= 299)
         return false;
+    QString message = statusLine(reply, code);
     const QByteArray location = reply.rawHeader("Location");
     if (code >= 300 && code <= 399 && !location.isEmpty()) {
         const QUrl target = reply.url().resolved(QUrl::fromEncoded(location));
-        fail(Exception(QStringLiteral("%1 responde con una redirección a %2; cambie la URL en la página Configurar.")
-                           .arg(reply.url().host(), target.toString())));
-        return true;
+        message += QStringLiteral(": %1 responde con una redirección a %2; cambie la URL en la página Configurar.")
+                       .arg(reply.url().host(), target.toString());
     }
-    fail(Exception(statusLine(reply, code)));
+    fail(Exception(message, FailureKind::HttpStatus, code));
     return true;
 }
 
@@ -204,7 +207,7 @@ void HttpJob::onFinished()
         return;
     QNetworkReply& reply = *m_reply.reply;
     if (reply.error() != QNetworkReply::NoError) {
-        fail(Exception(connectionError(reply, reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())));
+        fail(connectionError(reply, reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()));
         return;
     }
     take();

@@ -20,8 +20,9 @@ struct HttpReply {
 // One HTTP/1.1 exchange as a job. A redirect is an answer of its own, never
 // a request to somewhere else; the body is read as it arrives and never held
 // beyond the size cap. Progress: the body sent, then the body received, in
-// bytes. Fails with the status line of an unsuccessful reply and with a
-// Spanish message naming the host for every other failure.
+// bytes. Fails with the status line of an unsuccessful reply (and where a
+// redirect points) and with a Spanish message naming the host for every
+// other failure.
 class HttpJob final : public Job {
     Q_OBJECT
 public:

@@ -9,8 +9,9 @@ Job::Job(QObject* parent)
 {
     m_stallTimer.setSingleShot(true);
     m_deadlineTimer.setSingleShot(true);
-    connect(&m_stallTimer, &QTimer::timeout, this, [this] { fail(Exception(stallMessage())); });
-    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] { fail(Exception(overdueMessage())); });
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] { fail(Exception(stallMessage(), FailureKind::Stall)); });
+    connect(
+        &m_deadlineTimer, &QTimer::timeout, this, [this] { fail(Exception(overdueMessage(), FailureKind::Deadline)); });
 }
 
 Job::~Job()
@@ -52,6 +53,34 @@ QString Job::errorMessage() const
     }
 }
 
+FailureKind Job::failureKind() const
+{
+    if (m_state == State::Killed)
+        return FailureKind::Cancelled;
+    if (!m_failure)
+        return FailureKind::Other;
+    try {
+        std::rethrow_exception(m_failure);
+    } catch (const Exception& e) {
+        return e.kind();
+    } catch (...) {
+        return FailureKind::Other;
+    }
+}
+
+int Job::failureCode() const
+{
+    if (!m_failure)
+        return 0;
+    try {
+        std::rethrow_exception(m_failure);
+    } catch (const Exception& e) {
+        return e.code();
+    } catch (...) {
+        return 0;
+    }
+}
+
 void Job::rethrowFailure() const
 {
     if (m_failure)
@@ -70,8 +99,7 @@ void Job::start()
         m_end = m_givenEnd;
     m_stallTimer.setInterval(m_limits.stall);
     m_stallTimer.start();
-    if (!m_end.isForever())
-        m_deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, m_end.remainingTime())));
+    restartDeadline();
     // A failure raised while starting is the job's, as one raised later.
     try {
         run();
@@ -142,8 +170,7 @@ bool Job::withinSizeCap(qint64 bytes)
 {
     if (bytes <= m_limits.maxBodyBytes)
         return true;
-    fail(Exception(QStringLiteral("La respuesta de %1 supera el límite de %2")
-                       .arg(peerName(), vexa::sizeText(m_limits.maxBodyBytes))));
+    fail(Exception(vexa::sizeCapMessage(peerName(), m_limits.maxBodyBytes), FailureKind::SizeCap));
     return false;
 }
 
@@ -153,10 +180,26 @@ void Job::runStep(std::unique_ptr<Job> child, std::function<void(Job& child)> ne
         return;
     child->setLimits(m_limits);
     child->setEnd(m_end);
-    // Destroyed with this job at the latest, even when deleted later.
-    child->setParent(this);
     // The step keeps its own time limits meanwhile; ours count again after it.
     stopTimers();
+    startStep(std::move(child), std::move(next), showProgress);
+}
+
+void Job::runStep(std::unique_ptr<Job> child, const RequestLimits& own, std::function<void(Job& child)> next)
+{
+    if (m_state != State::Running)
+        return;
+    child->setLimits(own);
+    // Only the stall limit waits for the step: whichever deadline comes
+    // first ends both, with the message of the one that came.
+    m_stallTimer.stop();
+    startStep(std::move(child), std::move(next), false);
+}
+
+void Job::startStep(std::unique_ptr<Job> child, std::function<void(Job& child)> next, bool showProgress)
+{
+    // Destroyed with this job at the latest, even when deleted later.
+    child->setParent(this);
     m_step.reset(child.release());
     Job* step = m_step.get();
     if (showProgress)
@@ -178,8 +221,7 @@ void Job::runStep(std::unique_ptr<Job> child, std::function<void(Job& child)> ne
             return;
         }
         m_stallTimer.start();
-        if (!m_end.isForever())
-            m_deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, m_end.remainingTime())));
+        restartDeadline();
         // The step goes once `next` has taken what it needs of it; `next` may
         // start the following step, which takes its place.
         const QPointer<Job> guard(this);
@@ -192,6 +234,12 @@ void Job::runStep(std::unique_ptr<Job> child, std::function<void(Job& child)> ne
         }
     });
     step->start();
+}
+
+void Job::restartDeadline()
+{
+    if (!m_end.isForever())
+        m_deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, m_end.remainingTime())));
 }
 
 void Job::end(State state)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exception.h"
 #include "RequestLimits.h"
 
 #include <QDeadlineTimer>
@@ -53,6 +54,11 @@ public:
     std::exception_ptr failure() const { return m_failure; }
     // Its message; empty unless the job failed.
     QString errorMessage() const;
+    // What kind of failure ended it, for callers to decide on: Cancelled for
+    // a job killed, Other for one that has not failed.
+    FailureKind failureKind() const;
+    // The failure's code (an unsuccessful reply's HTTP status); 0 if none.
+    int failureCode() const;
     // Throws the failure of a failed job and ECancelled for a killed one.
     void rethrowFailure() const;
 
@@ -98,10 +104,16 @@ protected:
     // progress is shown as this job's. `next` runs once it has succeeded and
     // may start the following step; the child is deleted after that.
     void runStep(std::unique_ptr<Job> child, std::function<void(Job& child)> next, bool showProgress = false);
+    // The same for a step with limits of its own: they alone count for it,
+    // and its messages name them, while our deadline keeps running and ends
+    // the step with us.
+    void runStep(std::unique_ptr<Job> child, const RequestLimits& own, std::function<void(Job& child)> next);
     // The step that runs, if any.
     Job* currentStep() const { return m_step.get(); }
 
 private:
+    void startStep(std::unique_ptr<Job> child, std::function<void(Job& child)> next, bool showProgress);
+    void restartDeadline();
     void end(State state);
     void stopTimers();
     void releaseAll();

@@ -16,4 +16,9 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+QString sizeCapMessage(const QString& peer, qint64 maxBytes)
+{
+    return QStringLiteral("La respuesta de %1 supera el límite de %2").arg(peer, sizeText(maxBytes));
+}
+
 } // namespace vexa

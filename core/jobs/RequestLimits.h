@@ -19,5 +19,7 @@ namespace vexa {
 QString secondsText(std::chrono::milliseconds duration);
 // "16 MB", "64 KB", "1000 bytes".
 QString sizeText(qint64 bytes);
+// "La respuesta de Apertium supera el límite de 16 MB"
+QString sizeCapMessage(const QString& peer, qint64 maxBytes);
 
 } // namespace vexa

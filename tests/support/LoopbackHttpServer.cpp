@@ -200,6 +200,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Reply& reply)
         return;
     case Reply::Mode::Answer:
     case Reply::Mode::Drip:
+    case Reply::Mode::Trickle:
     case Reply::Mode::CutShort:
         break;
     }
@@ -208,7 +209,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Reply& reply)
     QByteArray head = reply.statusLine + "\r\n";
     for (const auto& [key, value] : reply.headers)
         head += key + ": " + value + "\r\n";
-    if (reply.mode == Reply::Mode::Answer && reply.announceLength)
+    if ((reply.mode == Reply::Mode::Answer && reply.announceLength) || reply.mode == Reply::Mode::Trickle)
         head += "Content-Length: " + QByteArray::number(outgoing.bodyTotal) + "\r\n";
     else if (reply.mode == Reply::Mode::CutShort)
         head += "Content-Length: " + QByteArray::number(outgoing.bodyTotal + reply.missingBytes) + "\r\n";
@@ -227,13 +228,29 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Reply& reply)
         return;
     }
     outgoing.total = head.size() + outgoing.bodyTotal;
+    if (reply.mode == Reply::Mode::Trickle) {
+        outgoing.drip = new QTimer(socket);
+        connect(outgoing.drip, &QTimer::timeout, socket, [this, socket, bytes = reply.dripBytes] {
+            Outgoing& o = m_outgoing[socket];
+            for (qint64 n = 0; n < bytes && o.bodyQueued < o.bodyTotal; ++n)
+                socket->write(o.body.constData() + o.bodyQueued++ % o.body.size(), 1);
+            if (o.bodyQueued == o.bodyTotal) {
+                o.drip->stop();
+                o.serverClosing = true;
+                socket->disconnectFromHost();
+            }
+        });
+        outgoing.drip->start(reply.dripInterval);
+        return;
+    }
     pump(socket);
 }
 
 void LoopbackHttpServer::pump(QTcpSocket* socket)
 {
     Outgoing& o = m_outgoing[socket];
-    if (o.total < 0 || o.serverClosing)
+    // A drip's timer sends its body.
+    if (o.total < 0 || o.serverClosing || o.drip)
         return;
     while (o.bodyQueued < o.bodyTotal && socket->bytesToWrite() < kWindow) {
         const qint64 at = o.bodyQueued % o.body.size();

@@ -19,7 +19,7 @@ class QTimer;
 // queued reply; the responder's reply when it has one; the page set for its
 // path; the default reply when one is set; otherwise a fixed answer page for
 // a POST and 404 for anything else. A reply may also stay silent, drop the
-// connection, drip its body for ever or be cut short; large bodies go out as
+// connection, drip its body for ever, trickle it to its end or be cut short; large bodies go out as
 // the client takes them, and every connection is recorded with how it ended.
 class LoopbackHttpServer final : public QObject {
     Q_OBJECT
@@ -44,6 +44,7 @@ public:
             Silent,
             Drop,
             Drip, // the head at once, then one byte of the body per dripInterval, for ever
+            Trickle, // the head with the body's length at once, then dripBytes of it per dripInterval, then the end
             CutShort, // Content-Length promises missingBytes more than are sent, then the server closes
         };
         QByteArray statusLine = "HTTP/1.1 200 OK";
@@ -53,6 +54,7 @@ public:
         qint64 repeat = 1; // the body goes out this many times over, as one body
         bool announceLength = true; // false: no Content-Length, the body ends when the server closes
         std::chrono::milliseconds dripInterval { 50 };
+        qint64 dripBytes = 1;
         qint64 missingBytes = 100;
     };
 
