@@ -13,7 +13,8 @@ enum class FailureKind {
     SizeCap, // an answer passed its size cap
     HttpStatus, // an unsuccessful HTTP reply, a redirect included; the code is its status
     Connection, // no connection, or it broke before the answer was whole
-    ProtocolRefused, // the address's protocol is not one we speak
+    InvalidAddress, // an address that names nothing we can reach, or a protocol we do not speak
+    ProtocolRefused, // the server refused the request in its own protocol
     InvalidReply, // an answer that is not what the protocol promises
     ProgramMissing, // a program is not installed or cannot be started
     ProgramFailed, // a program ended with an error or a signal, or stopped answering

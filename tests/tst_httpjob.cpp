@@ -211,7 +211,7 @@ void tst_HttpJob::failureKinds_data()
     QTest::newRow("dropped") << QString() << dropped << RequestLimits() << FailureKind::Connection << 0;
     QTest::newRow("not gzip") << QString() << notGzip << RequestLimits() << FailureKind::InvalidReply << 0;
     QTest::newRow("no such protocol") << QStringLiteral("gopher://127.0.0.1/t") << Reply() << RequestLimits()
-                                      << FailureKind::ProtocolRefused << 0;
+                                      << FailureKind::InvalidAddress << 0;
 }
 // clang-format on
 

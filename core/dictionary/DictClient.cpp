@@ -77,7 +77,8 @@ DictAddress vexa::parseDictAddress(const QString& text)
         || url.port() == 0)
         throw Exception(QStringLiteral("La dirección del servidor de diccionarios «%1» no es de la forma "
                                        "dict://servidor[:puerto]")
-                            .arg(text.trimmed()));
+                            .arg(text.trimmed()),
+            FailureKind::InvalidAddress);
     DictAddress address;
     address.host = url.host();
     address.port = quint16(url.port(kDictPort));
@@ -113,10 +114,12 @@ void DictLookupJob::run()
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &DictLookupJob::received);
     connect(m_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError)
-            fail(Exception(QStringLiteral("%1 cerró la conexión antes de responder").arg(peerName())));
+            fail(Exception(
+                QStringLiteral("%1 cerró la conexión antes de responder").arg(peerName()), FailureKind::Connection));
         else
             fail(Exception(QStringLiteral("No se pudo hablar con el servidor de diccionarios %1: %2")
-                               .arg(m_address.text(), m_socket->errorString())));
+                               .arg(m_address.text(), m_socket->errorString()),
+                FailureKind::Connection));
     });
     m_socket->connectToHost(m_address.host, m_address.port);
 }
@@ -128,7 +131,8 @@ void DictLookupJob::send(const QByteArray& command) { m_socket->write(command + 
 void DictLookupJob::refuse(const QByteArray& line) const
 {
     throw Exception(QStringLiteral("%1 no respondió como un servidor DICT: «%2»")
-                        .arg(peerName(), QString::fromUtf8(line.left(200))));
+                        .arg(peerName(), QString::fromUtf8(line.left(200))),
+        FailureKind::ProtocolRefused);
 }
 
 void DictLookupJob::received()

@@ -13,7 +13,8 @@ namespace {
 
 [[noreturn]] void notAnAnswer(const QString& server, const QString& why)
 {
-    throw Exception(QStringLiteral("La respuesta de %1 no es la de un servidor LanguageTool: %2").arg(server, why));
+    throw Exception(QStringLiteral("La respuesta de %1 no es la de un servidor LanguageTool: %2").arg(server, why),
+        FailureKind::InvalidReply);
 }
 
 QJsonDocument parsed(const QByteArray& body, const QString& server)

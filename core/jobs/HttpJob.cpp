@@ -39,7 +39,7 @@ Exception connectionError(const QNetworkReply& reply, bool headersArrived)
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
         return Exception(
-            QStringLiteral("Dirección no válida: \"%1\"").arg(reply.url().toString()), FailureKind::ProtocolRefused);
+            QStringLiteral("Dirección no válida: \"%1\"").arg(reply.url().toString()), FailureKind::InvalidAddress);
     default:
         break;
     }

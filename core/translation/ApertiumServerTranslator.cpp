@@ -24,7 +24,10 @@ constexpr qsizetype kShortPiece = 200;
 
 using PairCache = QHash<QString, RouteTable>;
 
-Exception invalidReply() { return Exception(QStringLiteral("La respuesta del servidor Apertium no es válida")); }
+Exception invalidReply()
+{
+    return Exception(QStringLiteral("La respuesta del servidor Apertium no es válida"), FailureKind::InvalidReply);
+}
 
 QJsonObject replyObject(const HttpReply& reply)
 {
@@ -38,7 +41,8 @@ QJsonObject replyObject(const HttpReply& reply)
         const QString details = object.value(QLatin1String("responseDetails")).toString();
         if (details.isEmpty())
             throw invalidReply();
-        throw Exception(QStringLiteral("El servidor Apertium no pudo traducir: %1").arg(details));
+        throw Exception(
+            QStringLiteral("El servidor Apertium no pudo traducir: %1").arg(details), FailureKind::ProtocolRefused);
     }
     return object;
 }
@@ -148,7 +152,8 @@ private:
             if (looksCut(m_pieces.pieces.at(index), answer))
                 throw Exception(QStringLiteral("La traducción del servidor Apertium llegó cortada (parte %1 de %2)")
                                     .arg(index + 1)
-                                    .arg(m_pieces.pieces.size()));
+                                    .arg(m_pieces.pieces.size()),
+                    FailureKind::InvalidReply);
             m_translated.append(answer);
             setProgress(++m_done, m_total);
             nextPiece();
@@ -219,7 +224,8 @@ std::unique_ptr<TranslationJob> ApertiumServerTranslator::translate(
     const QString& from, const QString& to, const QString& text, const RequestLimits& limits)
 {
     if (m_base.trimmed().isEmpty())
-        throw Exception(QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"));
+        throw Exception(
+            QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"), FailureKind::InvalidAddress);
     auto job = std::make_unique<ServerTranslationJob>(m_client, m_base, m_pairs, from, to, text);
     job->setLimits(limits);
     job->setDescription(QStringLiteral("Traduciendo con el servidor Apertium (%1 > %2)...")

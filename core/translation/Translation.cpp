@@ -113,7 +113,8 @@ QString vexa::extractTranslation(QString page)
 {
     const qsizetype start = page.indexOf(kResultStart);
     if (start < 0)
-        throw Exception(QStringLiteral("La respuesta del servicio no contiene ninguna traducción"));
+        throw Exception(
+            QStringLiteral("La respuesta del servicio no contiene ninguna traducción"), FailureKind::InvalidReply);
     const qsizetype from = start + kResultStart.size();
     const qsizetype end = page.indexOf(kResultEnd, from);
     if (end < 0)
