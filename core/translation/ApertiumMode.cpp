@@ -96,3 +96,20 @@ QList<ProcessStage> vexa::readModeFile(const QString& directory, const QString& 
         throw unreadable(name);
     return vexa::parseModeLine(QString::fromUtf8(file.readAll()), name);
 }
+
+QString vexa::textDeformatter() { return QStringLiteral("apertium-destxt"); }
+
+QString vexa::textReformatter() { return QStringLiteral("apertium-retxt"); }
+
+QList<ProcessStage> vexa::routeChain(const QList<QList<ProcessStage>>& modes)
+{
+    QList<ProcessStage> stages;
+    for (const QList<ProcessStage>& mode : modes) {
+        stages.append({ textDeformatter() });
+        stages.append(mode);
+        stages.append({ textReformatter() });
+    }
+    return stages;
+}
+
+QString vexa::apertiumEngineName() { return QStringLiteral("Apertium"); }

@@ -19,4 +19,17 @@ QList<ProcessStage> parseModeLine(const QString& line, const QString& modeName);
 // cannot be read.
 QList<ProcessStage> readModeFile(const QString& directory, const QString& name);
 
+// The plain-text deformatter and reformatter that every mode runs between.
+QString textDeformatter();
+QString textReformatter();
+
+// The programs of a translation by `modes`, one after another, as
+// `apertium -u` runs them for plain text: for each mode, the deformatter,
+// the mode's programs and the reformatter. The cold chain runs them as they
+// are, and the warm plan is cut from them, so that both give the same bytes.
+QList<ProcessStage> routeChain(const QList<QList<ProcessStage>>& modes);
+
+// "Apertium", as the status, the progress dialog and the messages name it.
+QString apertiumEngineName();
+
 } // namespace vexa

@@ -12,10 +12,6 @@
 
 namespace {
 
-const QString kDeformatter = QStringLiteral("apertium-destxt");
-const QString kReformatter = QStringLiteral("apertium-retxt");
-const QString kEngine = QStringLiteral("Apertium");
-
 // The chain of the route as the one step of a translation.
 class ChainTranslationJob final : public TranslationJob {
 public:
@@ -30,7 +26,7 @@ protected:
     void run() override
     {
         runStep(
-            std::make_unique<ProcessChainJob>(m_stages, m_text.toUtf8(), kEngine),
+            std::make_unique<ProcessChainJob>(m_stages, m_text.toUtf8(), vexa::apertiumEngineName()),
             [this](Job& step) {
                 setResult(QString::fromUtf8(static_cast<ProcessChainJob&>(step).takeOutput()));
                 succeed();
@@ -38,7 +34,7 @@ protected:
             true);
     }
     void release() override { }
-    QString peerName() const override { return kEngine; }
+    QString peerName() const override { return vexa::apertiumEngineName(); }
 
 private:
     QList<ProcessStage> m_stages;
@@ -66,8 +62,8 @@ void ApertiumTranslator::load()
     for (QString& name : names)
         name.chop(5);
     m_routes = RouteTable::fromModeNames(names);
-    m_installed = !names.isEmpty() && !QStandardPaths::findExecutable(kDeformatter).isEmpty()
-        && !QStandardPaths::findExecutable(kReformatter).isEmpty();
+    m_installed = !names.isEmpty() && !QStandardPaths::findExecutable(vexa::textDeformatter()).isEmpty()
+        && !QStandardPaths::findExecutable(vexa::textReformatter()).isEmpty();
 }
 
 bool ApertiumTranslator::installed()
@@ -84,16 +80,13 @@ Route ApertiumTranslator::route(const QString& from, const QString& to)
 
 QList<ProcessStage> ApertiumTranslator::pipeline(const Route& route) const
 {
-    QList<ProcessStage> stages;
-    for (const RouteStep& step : route) {
-        stages.append({ kDeformatter });
-        stages.append(vexa::readModeFile(m_directory, step.name));
-        stages.append({ kReformatter });
-    }
-    return stages;
+    QList<QList<ProcessStage>> modes;
+    for (const RouteStep& step : route)
+        modes.append(vexa::readModeFile(m_directory, step.name));
+    return vexa::routeChain(modes);
 }
 
-QString ApertiumTranslator::name() const { return kEngine; }
+QString ApertiumTranslator::name() const { return vexa::apertiumEngineName(); }
 
 Translator::Serves ApertiumTranslator::serves(const QString& from, const QString& to)
 {
@@ -104,28 +97,29 @@ std::unique_ptr<TranslationJob> ApertiumTranslator::translate(
     const QString& from, const QString& to, const QString& text, const RequestLimits& limits)
 {
     if (!installed())
-        throw Exception(QStringLiteral("Apertium no está instalado en este equipo"));
+        throw Exception(QStringLiteral("Apertium no está instalado en este equipo"), FailureKind::ProgramMissing);
     const Route way = route(from, to);
     if (way.isEmpty())
         throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2")
                             .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
     const QString pivot = way.size() > 1 ? way.first().to : QString();
+    QList<QList<ProcessStage>> modes;
+    QStringList names;
+    for (const RouteStep& step : way) {
+        modes.append(vexa::readModeFile(m_directory, step.name));
+        names.append(step.name);
+    }
+    const QList<ProcessStage> cold = vexa::routeChain(modes);
     std::unique_ptr<TranslationJob> job;
     if (m_pipelines == Pipelines::Warm) {
-        QList<QList<ProcessStage>> modes;
-        QStringList names;
-        for (const RouteStep& step : way) {
-            modes.append(vexa::readModeFile(m_directory, step.name));
-            names.append(step.name);
-        }
         const QList<ChainPart> plan = vexa::warmPlan(modes);
         // A route whose every program must start afresh gains nothing warm.
         if (std::any_of(plan.cbegin(), plan.cend(), [](const ChainPart& part) { return part.warm; }))
             job = std::make_unique<WarmTranslationJob>(
-                warmPipelines(), names.join(QLatin1Char('|')), plan, pipeline(way), text, pivot);
+                warmPipelines(), names.join(QLatin1Char('|')), plan, cold, text, pivot);
     }
     if (!job)
-        job = std::make_unique<ChainTranslationJob>(pipeline(way), text, pivot);
+        job = std::make_unique<ChainTranslationJob>(cold, text, pivot);
     job->setLimits(limits);
     job->setDescription(QStringLiteral("Traduciendo con Apertium (%1 > %2)...")
                             .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));

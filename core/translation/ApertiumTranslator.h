@@ -32,8 +32,8 @@ public:
     bool installed();
     Route route(const QString& from, const QString& to);
 
-    // For each direction of the route: apertium-destxt, the mode's programs
-    // and apertium-retxt. Throws Exception for a mode that cannot be read.
+    // The route's chain of programs (vexa::routeChain of its modes). Throws
+    // Exception for a mode that cannot be read.
     QList<ProcessStage> pipeline(const Route& route) const;
 
     QString name() const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exception.h"
 #include "WarmPlan.h"
 
 #include <QByteArray>
@@ -8,17 +9,16 @@
 #include <memory>
 #include <vector>
 
-class QProcess;
+class ProcessChain;
 
-// One route's plan as running processes, each part a chain joined output to
-// input, never through a shell. One request at a time goes through the parts
-// in turn: a warm part gets the bytes and a NUL, and answers with what its
-// last program writes up to the NUL that follows; a cold part's programs
-// take the bytes to their end and are done. With `spares`, the cold parts'
-// programs for the next request are started as soon as a request is over,
-// so that no request waits for a program to start. A program that ends
-// (other than a cold part's, once fed) or cannot start stops the whole
-// pipeline, which is then of no more use.
+// One route's plan as running chains of programs, one a part. One request
+// at a time goes through the parts in turn: a warm part gets the bytes and a
+// NUL, and answers with what its last program writes up to the NUL that
+// follows; a cold part's programs take the bytes to their end and are done.
+// With `spares`, the cold parts' programs for the next request are started
+// as soon as a request is over, so that no request waits for a program to
+// start. A program that ends (other than a cold part's, once fed) or cannot
+// start stops the whole pipeline, which is then of no more use.
 class WarmPipeline final : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +36,9 @@ public:
     // A request is on its way.
     bool isAnswering() const { return m_current >= 0; }
 
-    // Sends `input` through the plan; answered() or failed() follows.
-    void request(const QByteArray& input);
+    // Sends `input` through the plan; answered() or failed() follows. A
+    // part's answer over `maxBytes` fails it.
+    void request(const QByteArray& input, qint64 maxBytes);
     // Ends every process at once; nothing is emitted any more.
     void stop();
 
@@ -45,22 +46,20 @@ public:
     QList<qint64> processIds() const;
 
 Q_SIGNALS:
-    // Input went or output came; `partBytes` of the present part's output.
-    void progressed(qint64 partBytes);
+    // Input went or output came.
+    void progressed();
     void answered(const QByteArray& answer);
-    // A program ended or failed to start, with why, in Spanish; the pipeline
-    // has stopped.
-    void failed(const QString& message);
+    // A program ended or failed to start, or an answer was too long; the
+    // pipeline has stopped.
+    void failed(const Exception& failure);
 
 private:
-    struct Process;
     struct Part;
     void startPart(Part& part);
     void startColdParts();
     void feed(qsizetype part, const QByteArray& data);
-    void readOutput(Part& part);
-    void processOver(Part& part, Process& process);
-    void failWith(const QString& message);
+    void readWarmOutput(Part& part);
+    void failWith(const Exception& failure);
 
     QList<ChainPart> m_plan;
     bool m_spares = false;
@@ -68,4 +67,5 @@ private:
     bool m_running = false;
     bool m_coldReady = false; // the cold parts' programs wait for the next request
     qsizetype m_current = -1; // the part the request is in
+    qint64 m_maxBytes = 0;
 };

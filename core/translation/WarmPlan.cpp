@@ -4,9 +4,6 @@
 
 namespace {
 
-const QString kDeformatter = QStringLiteral("apertium-destxt");
-const QString kReformatter = QStringLiteral("apertium-retxt");
-
 // The programs whose help lists -z. apertium-tagger lists it too, but what
 // it has tagged decides how it tags what follows: after a sentence it tags
 // the first words of a text otherwise than at the start of its input.
@@ -41,16 +38,12 @@ ProcessStage vexa::nullFlushStage(const ProcessStage& stage)
 QList<ChainPart> vexa::warmPlan(const QList<QList<ProcessStage>>& modes)
 {
     QList<ChainPart> parts;
-    for (const QList<ProcessStage>& mode : modes) {
-        append(parts, false, { kDeformatter });
-        for (const ProcessStage& stage : mode) {
-            const ProcessStage warm = nullFlushStage(stage);
-            if (warm.isEmpty())
-                append(parts, false, stage);
-            else
-                append(parts, true, warm);
-        }
-        append(parts, false, { kReformatter });
+    for (const ProcessStage& stage : routeChain(modes)) {
+        const ProcessStage warm = nullFlushStage(stage);
+        if (warm.isEmpty())
+            append(parts, false, stage);
+        else
+            append(parts, true, warm);
     }
     return parts;
 }

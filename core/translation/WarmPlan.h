@@ -21,11 +21,10 @@ namespace vexa {
 // for the next, which must start afresh each time.
 ProcessStage nullFlushStage(const ProcessStage& stage);
 
-// The programs of a route, one mode after another, each mode between the
-// plain-text deformatter and reformatter, in parts: every run of programs
-// that can stay warm is one warm part, the rest (the format programs, which
-// take no null-flush switch and would drop the NUL, and programs that carry
-// a request's state into the next) run per request. Together the parts give
+// The route's chain (routeChain) in parts: every run of programs that can
+// stay warm is one warm part, the rest (the format programs, which take no
+// null-flush switch and would drop the NUL, and programs that carry a
+// request's state into the next) run per request. Together the parts give
 // the same bytes as the cold chain.
 QList<ChainPart> warmPlan(const QList<QList<ProcessStage>>& modes);
 

@@ -1,14 +1,10 @@
 #include "WarmTranslationJob.h"
 
+#include "ApertiumMode.h"
 #include "Exception.h"
+#include "ProcessChain.h"
 #include "WarmPipeline.h"
 #include "WarmPipelines.h"
-
-namespace {
-
-const QString kEngine = QStringLiteral("Apertium");
-
-} // namespace
 
 WarmTranslationJob::WarmTranslationJob(WarmPipelines& pool, const QString& route, const QList<ChainPart>& plan,
     const QList<ProcessStage>& coldStages, const QString& text, const QString& pivot, QObject* parent)
@@ -24,11 +20,11 @@ WarmTranslationJob::WarmTranslationJob(WarmPipelines& pool, const QString& route
 
 WarmTranslationJob::~WarmTranslationJob() { letGo(false); }
 
-QString WarmTranslationJob::peerName() const { return kEngine; }
+QString WarmTranslationJob::peerName() const { return vexa::apertiumEngineName(); }
 
 QString WarmTranslationJob::overdueMessage() const
 {
-    return QStringLiteral("%1 tardó más de %2 segundos en traducir").arg(kEngine, vexa::secondsText(limits().deadline));
+    return vexa::chainOverdueMessage(vexa::apertiumEngineName(), limits().deadline);
 }
 
 void WarmTranslationJob::run()
@@ -40,21 +36,18 @@ void WarmTranslationJob::run()
         pipeline = new WarmPipeline({ { false, m_coldStages } }, false);
     }
     m_pipeline = pipeline;
-    connect(pipeline, &WarmPipeline::progressed, this, [this](qint64 bytes) {
-        if (withinSizeCap(bytes))
-            madeProgress();
-    });
+    connect(pipeline, &WarmPipeline::progressed, this, &WarmTranslationJob::madeProgress);
     connect(pipeline, &WarmPipeline::answered, this, [this](const QByteArray& answer) {
         letGo(true);
         setResult(QString::fromUtf8(answer));
         succeed();
     });
-    connect(pipeline, &WarmPipeline::failed, this, [this](const QString& message) { fail(Exception(message)); });
+    connect(pipeline, &WarmPipeline::failed, this, [this](const Exception& failure) { fail(failure); });
     connect(pipeline, &QObject::destroyed, this,
-        [this] { fail(Exception(QStringLiteral("%1 se detuvo antes de responder").arg(kEngine))); });
+        [this] { fail(Exception(QStringLiteral("%1 se detuvo antes de responder").arg(vexa::apertiumEngineName()))); });
     if (m_own)
         pipeline->start();
-    pipeline->request(m_text.toUtf8());
+    pipeline->request(m_text.toUtf8(), limits().maxBodyBytes);
 }
 
 void WarmTranslationJob::letGo(bool healthy)
