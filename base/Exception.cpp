@@ -9,6 +9,15 @@ Exception::Exception(const QString& message, FailureKind kind, int code)
 
 QString Exception::message() const { return QString::fromUtf8(what()); }
 
+QString vexa::unreadableFileMessage(const QString& path) { return QStringLiteral("no se puede leer %1").arg(path); }
+
+QString vexa::damagedFileMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 está dañado: %2").arg(path, why);
+}
+
+QString vexa::unexpectedErrorMessage() { return QStringLiteral("Error inesperado"); }
+
 ECancelled::ECancelled()
     : Exception(QStringLiteral("Cancelado"), FailureKind::Cancelled)
 {

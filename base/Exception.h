@@ -36,6 +36,17 @@ private:
     int m_code;
 };
 
+namespace vexa {
+
+// "no se puede leer <path>": a file that cannot be opened or read.
+QString unreadableFileMessage(const QString& path);
+// "<path> está dañado: <why>"
+QString damagedFileMessage(const QString& path, const QString& why);
+// What the error box says of a failure that is not one of ours.
+QString unexpectedErrorMessage();
+
+} // namespace vexa
+
 // A text that does not convert, such as a bad escape in a URL.
 class EConvertError : public Exception {
 public:

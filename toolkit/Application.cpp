@@ -22,7 +22,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         showErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {
-        showErrorBox(QStringLiteral("Error inesperado"));
+        showErrorBox(unexpectedErrorMessage());
     }
     return false;
 }

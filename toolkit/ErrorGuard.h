@@ -20,7 +20,7 @@ template <typename Handler> void guarded(Handler&& handler) noexcept
     } catch (const std::exception& e) {
         showErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {
-        showErrorBox(QStringLiteral("Error inesperado"));
+        showErrorBox(unexpectedErrorMessage());
     }
 }
 

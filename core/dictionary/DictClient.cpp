@@ -98,7 +98,7 @@ DictLookupJob::DictLookupJob(const DictAddress& address, const QString& word, QO
     , m_address(address)
     , m_word(word)
 {
-    setDescription(QStringLiteral("Consultando el servidor de diccionarios %1…").arg(address.text()));
+    setDescription(vexa::dictLookupText(address.text()));
 }
 
 DictLookupJob::~DictLookupJob() = default;
@@ -114,8 +114,7 @@ void DictLookupJob::run()
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &DictLookupJob::received);
     connect(m_socket.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError)
-            fail(Exception(
-                QStringLiteral("%1 cerró la conexión antes de responder").arg(peerName()), FailureKind::Connection));
+            fail(Exception(vexa::closedBeforeAnswerMessage(peerName()), FailureKind::Connection));
         else
             fail(Exception(QStringLiteral("No se pudo hablar con el servidor de diccionarios %1: %2")
                                .arg(m_address.text(), m_socket->errorString()),

@@ -99,10 +99,10 @@ void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vecto
 {
     QFile index(path);
     if (!index.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("no se puede leer %1").arg(path));
+        throw Exception(vexa::unreadableFileMessage(path));
     bytes = index.readAll();
     if (index.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("no se puede leer %1").arg(path));
+        throw Exception(vexa::unreadableFileMessage(path));
 
     int lineNumber = 0;
     for (qsizetype start = 0; start < bytes.size();) {
@@ -119,8 +119,8 @@ void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vecto
                 tab3 = line.size();
             if (tab2 < 0 || vexa::dictdNumber(line.sliced(tab1 + 1, tab2 - tab1 - 1)) < 0
                 || vexa::dictdNumber(line.sliced(tab2 + 1, tab3 - tab2 - 1)) < 0)
-                throw Exception(
-                    QStringLiteral("%1 está dañado: la línea %2 no es una entrada de dictd").arg(path).arg(lineNumber));
+                throw Exception(vexa::damagedFileMessage(
+                    path, QStringLiteral("la línea %1 no es una entrada de dictd").arg(lineNumber)));
             // Some indexes hold headwords with blanks around them, or none.
             const QByteArrayView headword = line.first(tab1).trimmed();
             if (!headword.isEmpty() && !isMetaEntry(headword))
@@ -207,7 +207,7 @@ DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(
             return {};
         const Line line = lineAt(index, headword.line);
         if (line.offset + line.length > text.size())
-            throw Exception(QStringLiteral("%1 está dañado: una entrada pasa del final del texto").arg(dataPath));
+            throw Exception(vexa::damagedFileMessage(dataPath, DictzipFile::pastTheEnd()));
         vexa::forEachTranslation(QByteArrayView(text.constData() + line.offset, line.length), [&](QByteArrayView term) {
             keys.push_back({ foldedHash(term), headword.line });
         });

@@ -28,6 +28,11 @@ QString links(const QStringList& words, const QString& separator = QStringLitera
     return parts.join(separator);
 }
 
+QString similarWords(const QStringList& words)
+{
+    return QStringLiteral("<p>Palabras parecidas: %1.</p>").arg(links(words));
+}
+
 // "Francés", as the lists name it.
 QString languageName(const QString& code) { return vexa::languageNameOfCode(code); }
 
@@ -162,7 +167,7 @@ QString vexa::answerHtml(const DictionaryAnswer& a)
     if (a.foundNothing() && a.pending.isEmpty()) {
         html += QStringLiteral("<p>Los diccionarios de este equipo no tienen «%1».</p>").arg(escaped(a.word));
         if (!a.suggestions.isEmpty())
-            html += QStringLiteral("<p>Palabras parecidas: %1.</p>").arg(links(a.suggestions));
+            html += similarWords(a.suggestions);
     }
     if (!a.missing.isEmpty()) {
         QStringList notes;
@@ -175,8 +180,12 @@ QString vexa::answerHtml(const DictionaryAnswer& a)
 
 QString vexa::serverWaitingHtml(const QString& server)
 {
-    return QStringLiteral("<hr><p>%1</p>")
-        .arg(grey(QStringLiteral("Consultando el servidor de diccionarios %1…").arg(escaped(server))));
+    return QStringLiteral("<hr><p>%1</p>").arg(grey(dictLookupText(escaped(server))));
+}
+
+QString vexa::dictLookupText(const QString& server)
+{
+    return QStringLiteral("Consultando el servidor de diccionarios %1…").arg(server);
 }
 
 QString vexa::serverFailureHtml(const QString& server, const QString& failure)
@@ -196,7 +205,7 @@ QString vexa::serverAnswerHtml(const QString& server, const DictServerAnswer& an
     if (answer.definitions.isEmpty()) {
         html += QStringLiteral("<p>Ningún diccionario del servidor tiene esta palabra.</p>");
         if (!answer.matches.isEmpty())
-            html += QStringLiteral("<p>Palabras parecidas: %1.</p>").arg(links(answer.matches));
+            html += similarWords(answer.matches);
     }
     return html;
 }

@@ -75,6 +75,8 @@ QString answerHtml(const DictionaryAnswer& answer);
 // asked, or why it could not answer.
 QString serverAnswerHtml(const QString& server, const DictServerAnswer& answer);
 QString serverWaitingHtml(const QString& server);
+// "Consultando el servidor de diccionarios <server>…"
+QString dictLookupText(const QString& server);
 QString serverFailureHtml(const QString& server, const QString& failure);
 
 // The link that looks `word` up, and the word of such a link (empty for any

@@ -15,6 +15,8 @@ constexpr unsigned char kFileName = 0x08;
 constexpr unsigned char kComment = 0x10;
 constexpr unsigned char kReservedFlags = 0xe0;
 
+const QString kCutHeader = QStringLiteral("la cabecera está cortada");
+
 quint16 littleEndian16(const QByteArray& bytes, qsizetype at)
 {
     return quint16(quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8));
@@ -27,7 +29,7 @@ DictzipFile::DictzipFile(const QString& path)
     , m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("no se puede leer %1").arg(path));
+        throw Exception(vexa::unreadableFileMessage(path));
     const QString notDictzip = QStringLiteral("%1 no es un archivo dictzip").arg(path);
     const QByteArray head = m_file.read(12);
     if (head.size() < 12 || quint8(head.at(0)) != kGzipMagic0 || quint8(head.at(1)) != kGzipMagic1
@@ -39,14 +41,14 @@ DictzipFile::DictzipFile(const QString& path)
     const quint16 extraLength = littleEndian16(head, 10);
     const QByteArray extra = m_file.read(extraLength);
     if (extra.size() < extraLength)
-        damaged(QStringLiteral("la cabecera está cortada"));
+        damaged(kCutHeader);
 
     // Subfields: two identifying letters, a length, the data.
     QList<quint16> sizes;
     for (qsizetype at = 0; at + 4 <= extra.size();) {
         const quint16 length = littleEndian16(extra, at + 2);
         if (at + 4 + length > extra.size())
-            damaged(QStringLiteral("la cabecera está cortada"));
+            damaged(kCutHeader);
         if (extra.at(at) == 'R' && extra.at(at + 1) == 'A') {
             const QByteArray ra = extra.mid(at + 4, length);
             if (ra.size() < 6 || littleEndian16(ra, 0) != 1)
@@ -67,7 +69,7 @@ DictzipFile::DictzipFile(const QString& path)
         char c = 1;
         while (c != 0) {
             if (!m_file.getChar(&c))
-                damaged(QStringLiteral("la cabecera está cortada"));
+                damaged(kCutHeader);
         }
     };
     if (flags & kFileName)
@@ -75,7 +77,7 @@ DictzipFile::DictzipFile(const QString& path)
     if (flags & kComment)
         skipZeroTerminated();
     if ((flags & kHeaderCrc) && m_file.read(2).size() != 2)
-        damaged(QStringLiteral("la cabecera está cortada"));
+        damaged(kCutHeader);
 
     qint64 start = m_file.pos();
     m_chunkStarts.reserve(sizes.size() + 1);
@@ -86,10 +88,9 @@ DictzipFile::DictzipFile(const QString& path)
         damaged(QStringLiteral("el archivo está cortado"));
 }
 
-void DictzipFile::damaged(const QString& why) const
-{
-    throw Exception(QStringLiteral("%1 está dañado: %2").arg(m_path, why));
-}
+QString DictzipFile::pastTheEnd() { return QStringLiteral("una entrada pasa del final del texto"); }
+
+void DictzipFile::damaged(const QString& why) const { throw Exception(vexa::damagedFileMessage(m_path, why)); }
 
 const QByteArray& DictzipFile::chunk(int index)
 {
@@ -132,7 +133,7 @@ QByteArray DictzipFile::read(qint64 offset, qint64 length)
     const qint64 first = offset / m_chunkLength;
     const qint64 last = (offset + length - 1) / m_chunkLength;
     if (last >= chunkCount())
-        damaged(QStringLiteral("una entrada pasa del final del texto"));
+        damaged(pastTheEnd());
     QByteArray text;
     text.reserve(length);
     for (qint64 i = first; i <= last; ++i) {
@@ -140,11 +141,11 @@ QByteArray DictzipFile::read(qint64 offset, qint64 length)
         const qint64 from = i == first ? offset - first * m_chunkLength : 0;
         const qint64 wanted = qMin<qint64>(c.size() - from, length - text.size());
         if (from >= c.size())
-            damaged(QStringLiteral("una entrada pasa del final del texto"));
+            damaged(pastTheEnd());
         text.append(c.constData() + from, wanted);
     }
     if (text.size() != length)
-        damaged(QStringLiteral("una entrada pasa del final del texto"));
+        damaged(pastTheEnd());
     return text;
 }
 

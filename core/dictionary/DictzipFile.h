@@ -21,6 +21,9 @@ public:
     // The whole text.
     QByteArray readAll();
 
+    // Why a file is damaged where an entry claims text past its end.
+    static QString pastTheEnd();
+
     int chunkCount() const { return int(m_chunkStarts.size()) - 1; }
     int chunkLength() const { return m_chunkLength; }
     QString path() const { return m_path; }

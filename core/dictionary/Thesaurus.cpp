@@ -15,7 +15,7 @@ void checkReadable(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.read(1).isEmpty())
-        throw Exception(QStringLiteral("no se puede leer %1").arg(path));
+        throw Exception(vexa::unreadableFileMessage(path));
 }
 
 } // namespace

@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QString checkingText(const QString& address) { return QStringLiteral("Revisando la gramática con %1...").arg(address); }
+
 QString refusal(int status, const QString& host)
 {
     const QString advice = QStringLiteral("espere un minuto y vuelva a intentarlo, o indique un servidor "
@@ -95,7 +97,7 @@ GrammarCheckJob::GrammarCheckJob(QNetworkAccessManager& client, GrammarSession& 
         limits.deadline += service.window * (1 + qint64(std::ceil(windows)));
     }
     setLimits(limits);
-    setDescription(QStringLiteral("Revisando la gramática con %1...").arg(address()));
+    setDescription(checkingText(address()));
 
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] {
@@ -118,9 +120,7 @@ void GrammarCheckJob::run()
     }
     setProgress(0, m_pieces.size());
     if (const std::optional<QStringList> codes = m_session.languages(m_server.base)) {
-        if (!vexa::servesLanguage(*codes, m_language))
-            throw Exception(QStringLiteral("El servidor LanguageTool de %1 no revisa el %2")
-                                .arg(address(), vexa::languageNameOfCode(m_language).toLower()));
+        checkServed(*codes);
         sendNext();
         return;
     }
@@ -143,12 +143,17 @@ void GrammarCheckJob::askLanguages()
                 const QStringList codes
                     = vexa::grammarLanguagesOfReply(static_cast<HttpJob&>(done).reply().body, peerName());
                 m_session.setLanguages(m_server.base, codes);
-                if (!vexa::servesLanguage(codes, m_language))
-                    throw Exception(QStringLiteral("El servidor LanguageTool de %1 no revisa el %2")
-                                        .arg(address(), vexa::languageNameOfCode(m_language).toLower()));
+                checkServed(codes);
                 sendNext();
             });
     });
+}
+
+void GrammarCheckJob::checkServed(const QStringList& codes) const
+{
+    if (!vexa::servesLanguage(codes, m_language))
+        throw Exception(QStringLiteral("El servidor LanguageTool de %1 no revisa el %2")
+                            .arg(address(), vexa::languageNameOfCode(m_language).toLower()));
 }
 
 void GrammarCheckJob::sendNext()
@@ -160,7 +165,7 @@ void GrammarCheckJob::sendNext()
     const TextSpan piece = m_pieces.at(m_next);
     const QString text = m_text.sliced(piece.offset, piece.length);
     whenRateAllows(vexa::utf8Size(text), [this, piece, text] {
-        setDescription(m_pieces.size() == 1 ? QStringLiteral("Revisando la gramática con %1...").arg(address())
+        setDescription(m_pieces.size() == 1 ? checkingText(address())
                                             : QStringLiteral("Revisando la gramática con %1 (parte %2 de %3)...")
                                                   .arg(address())
                                                   .arg(m_next + 1)

@@ -91,6 +91,8 @@ protected:
 
 private:
     void askLanguages();
+    // Throws when the server's languages leave ours out.
+    void checkServed(const QStringList& codes) const;
     void sendNext();
     // Sends once the rate allows a request of `bytes`, `send` then.
     void whenRateAllows(qint64 bytes, std::function<void()> send);

@@ -31,7 +31,7 @@ Exception connectionError(const QNetworkReply& reply, bool headersArrived)
     case QNetworkReply::RemoteHostClosedError:
         if (headersArrived)
             return broken(QStringLiteral("La respuesta de %1 llegó incompleta").arg(host));
-        return broken(QStringLiteral("%1 cerró la conexión antes de responder").arg(host));
+        return broken(vexa::closedBeforeAnswerMessage(host));
     case QNetworkReply::HostNotFoundError:
         return broken(QStringLiteral("No se encuentra el servidor %1").arg(host));
     case QNetworkReply::TimeoutError:

@@ -49,7 +49,7 @@ QString Job::errorMessage() const
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Error inesperado");
+        return vexa::unexpectedErrorMessage();
     }
 }
 
@@ -265,4 +265,9 @@ void Job::releaseAll()
         m_step.reset();
     }
     release();
+}
+
+QString vexa::closedBeforeAnswerMessage(const QString& peer)
+{
+    return QStringLiteral("%1 cerró la conexión antes de responder").arg(peer);
 }

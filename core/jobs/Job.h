@@ -134,3 +134,10 @@ private:
     QTimer m_deadlineTimer;
     std::unique_ptr<Job, LaterDeleter> m_step;
 };
+
+namespace vexa {
+
+// "<peer> cerró la conexión antes de responder"
+QString closedBeforeAnswerMessage(const QString& peer);
+
+} // namespace vexa

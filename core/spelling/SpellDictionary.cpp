@@ -27,10 +27,10 @@ void checkFiles(const QString& affPath, const QString& dicPath)
 {
     QFile aff(affPath);
     if (!aff.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("no se puede leer %1").arg(affPath));
+        throw Exception(vexa::unreadableFileMessage(affPath));
     QFile dic(dicPath);
     if (!dic.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("no se puede leer %1").arg(dicPath));
+        throw Exception(vexa::unreadableFileMessage(dicPath));
     QByteArray first = dic.readLine(256);
     if (first.startsWith("\xEF\xBB\xBF"))
         first = first.mid(3);

@@ -115,8 +115,7 @@ private:
     {
         m_route = table.route(m_from, m_to);
         if (m_route.isEmpty())
-            throw Exception(QStringLiteral("El servidor Apertium no tiene traductor de %1 a %2")
-                                .arg(vexa::languageNameOfCode(m_from), vexa::languageNameOfCode(m_to)));
+            throw Exception(ApertiumServerTranslator::noRouteMessage(m_from, m_to));
         if (m_route.size() > 1)
             setPivot(m_route.first().to);
         m_current = m_text;
@@ -210,6 +209,17 @@ QUrl ApertiumServerTranslator::url(const QString& base, const QString& path)
     return QUrl(address + QLatin1Char('/') + path, QUrl::StrictMode);
 }
 
+QString ApertiumServerTranslator::noRouteMessage(const QString& from, const QString& to)
+{
+    return QStringLiteral("El servidor Apertium no tiene traductor de %1 a %2")
+        .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to));
+}
+
+QString ApertiumServerTranslator::missingAddressMessage()
+{
+    return QStringLiteral("Falta la URL del servidor Apertium (página Configurar)");
+}
+
 QString ApertiumServerTranslator::name() const { return QStringLiteral("Servidor Apertium"); }
 
 Translator::Serves ApertiumServerTranslator::serves(const QString& from, const QString& to)
@@ -224,8 +234,7 @@ std::unique_ptr<TranslationJob> ApertiumServerTranslator::translate(
     const QString& from, const QString& to, const QString& text, const RequestLimits& limits)
 {
     if (m_base.trimmed().isEmpty())
-        throw Exception(
-            QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"), FailureKind::InvalidAddress);
+        throw Exception(missingAddressMessage(), FailureKind::InvalidAddress);
     auto job = std::make_unique<ServerTranslationJob>(m_client, m_base, m_pairs, from, to, text);
     job->setLimits(limits);
     job->setDescription(QStringLiteral("Traduciendo con el servidor Apertium (%1 > %2)...")

@@ -30,6 +30,11 @@ public:
     // `base` + "/" + `path`: a base without a scheme is taken as http.
     static QUrl url(const QString& base, const QString& path);
 
+    // "El servidor Apertium no tiene traductor de Español a Alemán", from our codes.
+    static QString noRouteMessage(const QString& from, const QString& to);
+    // "Falta la URL del servidor Apertium (página Configurar)"
+    static QString missingAddressMessage();
+
     QString name() const override;
     // Unknown until the server at this address has been asked in this session.
     Serves serves(const QString& from, const QString& to) override;

@@ -86,6 +86,17 @@ QList<ProcessStage> ApertiumTranslator::pipeline(const Route& route) const
     return vexa::routeChain(modes);
 }
 
+QString ApertiumTranslator::notInstalledMessage()
+{
+    return QStringLiteral("Apertium no está instalado en este equipo");
+}
+
+QString ApertiumTranslator::noRouteMessage(const QString& from, const QString& to)
+{
+    return QStringLiteral("No hay traductor sin conexión de %1 a %2")
+        .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to));
+}
+
 QString ApertiumTranslator::name() const { return vexa::apertiumEngineName(); }
 
 Translator::Serves ApertiumTranslator::serves(const QString& from, const QString& to)
@@ -97,11 +108,10 @@ std::unique_ptr<TranslationJob> ApertiumTranslator::translate(
     const QString& from, const QString& to, const QString& text, const RequestLimits& limits)
 {
     if (!installed())
-        throw Exception(QStringLiteral("Apertium no está instalado en este equipo"), FailureKind::ProgramMissing);
+        throw Exception(notInstalledMessage(), FailureKind::ProgramMissing);
     const Route way = route(from, to);
     if (way.isEmpty())
-        throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2")
-                            .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)));
+        throw Exception(noRouteMessage(from, to));
     const QString pivot = way.size() > 1 ? way.first().to : QString();
     QList<QList<ProcessStage>> modes;
     QStringList names;

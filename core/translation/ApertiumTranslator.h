@@ -36,6 +36,11 @@ public:
     // Exception for a mode that cannot be read.
     QList<ProcessStage> pipeline(const Route& route) const;
 
+    // "Apertium no está instalado en este equipo"
+    static QString notInstalledMessage();
+    // "No hay traductor sin conexión de Español a Alemán", from our codes.
+    static QString noRouteMessage(const QString& from, const QString& to);
+
     QString name() const override;
     Serves serves(const QString& from, const QString& to) override;
     // Throws Exception when Apertium is not installed, has no route between

@@ -1,7 +1,6 @@
 #include "EngineChoice.h"
 
 #include "Exception.h"
-#include "Languages.h"
 
 QStringList vexa::engineSettingEntries()
 {
@@ -32,7 +31,6 @@ EngineChoice::EngineChoice(QNetworkAccessManager& client, const QString& modesDi
 
 Translator& EngineChoice::translatorFor(EngineSetting setting, const QString& from, const QString& to)
 {
-    const auto names = [&] { return std::make_pair(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to)); };
     switch (setting) {
     case EngineSetting::WebOnly:
         return m_web;
@@ -41,19 +39,15 @@ Translator& EngineChoice::translatorFor(EngineSetting setting, const QString& fr
             return m_local;
         return m_web;
     case EngineSetting::ApertiumServer:
-        if (m_server.serves(from, to) == Translator::Serves::No) {
-            const auto [source, target] = names();
-            throw Exception(QStringLiteral("El servidor Apertium no tiene traductor de %1 a %2").arg(source, target));
-        }
+        if (m_server.serves(from, to) == Translator::Serves::No)
+            throw Exception(ApertiumServerTranslator::noRouteMessage(from, to));
         return m_server;
     case EngineSetting::LocalOnly:
         break;
     }
     if (!m_local.installed())
-        throw Exception(QStringLiteral("Apertium no está instalado en este equipo"));
-    if (m_local.serves(from, to) != Translator::Serves::Yes) {
-        const auto [source, target] = names();
-        throw Exception(QStringLiteral("No hay traductor sin conexión de %1 a %2").arg(source, target));
-    }
+        throw Exception(ApertiumTranslator::notInstalledMessage(), FailureKind::ProgramMissing);
+    if (m_local.serves(from, to) != Translator::Serves::Yes)
+        throw Exception(ApertiumTranslator::noRouteMessage(from, to));
     return m_local;
 }
