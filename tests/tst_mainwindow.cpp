@@ -4,6 +4,7 @@
 #include "FileNameEdit.h"
 #include "MessageRecorder.h"
 #include "PFocusHelper.h"
+#include "Settings.h"
 #include "SettingsPage.h"
 #include "StartPage.h"
 #include "TranslationPage.h"
@@ -26,6 +27,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+// What a row of a table expects of the settings after its control changed.
+using SettingsChange = void (*)(Settings&);
+Q_DECLARE_METATYPE(SettingsChange)
+
 // The main window as a user first meets it: names, captions, defaults,
 // order of pages and controls, actions and the window-level handlers.
 class tst_MainWindow : public QObject {
@@ -40,6 +45,8 @@ private slots:
     void controls();
     void languageLists();
     void settingsDefaults();
+    void settingsFollowTheirControls_data();
+    void settingsFollowTheirControls();
     void tabOrder_data();
     void tabOrder();
     void actions_data();
@@ -239,6 +246,53 @@ void tst_MainWindow::settingsDefaults()
 }
 
 // clang-format off
+void tst_MainWindow::settingsFollowTheirControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<SettingsChange>("change");
+    auto row = [](const char* control, SettingsChange change) {
+        QTest::newRow(control) << QString::fromLatin1(control) << change;
+    };
+    row("eURLGTranslate", [](Settings& s) { s.translatorAddress = QStringLiteral("nuevo"); });
+    row("eURLStilus", [](Settings& s) { s.checkerAddress = QStringLiteral("nuevo"); });
+    row("eURLRAE", [](Settings& s) { s.academyAddress = QStringLiteral("nuevo"); });
+    row("eIM", [](Settings& s) { s.manualLanguage = QStringLiteral("nuevo"); });
+    row("cbMotor", [](Settings& s) { s.engine = EngineSetting::ApertiumServer; });
+    row("eURLApertium", [](Settings& s) { s.apertiumServer = QStringLiteral("nuevo"); });
+    row("eURLLanguageTool", [](Settings& s) { s.languageToolServer = QStringLiteral("nuevo"); });
+    row("eLenguaMaterna", [](Settings& s) { s.motherTongue = QStringLiteral("nuevo"); });
+    row("ckbLTPublico", [](Settings& s) { s.languageToolPublic = false; });
+    row("cbDiccionario", [](Settings& s) { s.dictionary = DictionarySetting::RaeOnly; });
+    row("eURLDict", [](Settings& s) { s.dictServer = QStringLiteral("nuevo"); });
+}
+// clang-format on
+
+// What the pages read is what the settings page shows: the controls start
+// from the defaults that every front door shares, and each control changes
+// its own setting and no other.
+void tst_MainWindow::settingsFollowTheirControls()
+{
+    QFETCH(QString, control);
+    QFETCH(SettingsChange, change);
+    SettingsPage* page = m_window->tsConfigurar;
+    QVERIFY(page->settings() == Settings {});
+    QVERIFY(m_window->settings() == Settings {});
+
+    QWidget* w = page->findChild<QWidget*>(control);
+    QVERIFY(w);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(QStringLiteral("nuevo"));
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        list->setCurrentIndex(list->count() - 1);
+    else if (auto* box = qobject_cast<QCheckBox*>(w))
+        box->toggle();
+    Settings expected;
+    change(expected);
+    QVERIFY(page->settings() == expected);
+    QVERIFY(m_window->settings() == expected);
+}
+
+// clang-format off
 void tst_MainWindow::tabOrder_data()
 {
     QTest::addColumn<int>("page");
@@ -251,6 +305,11 @@ void tst_MainWindow::tabOrder_data()
     QTest::newRow("settings") << 4
                               << QStringList { "eURLGTranslate", "btIrURLGT", "eIM", "eURLStilus", "btIrStilus",
                                      "eURLRAE", "btIrRae" };
+    QTest::newRow("start") << 0 << QStringList { "Label34", "lEmail" };
+    // The server's address is off until its engine is chosen.
+    QTest::newRow("settings below the services")
+        << 4 << QStringList { "btIrRae", "cbMotor", "cbDiccionario", "eURLDict", "eURLLanguageTool", "eLenguaMaterna",
+                              "ckbLTPublico" };
 }
 // clang-format on
 
