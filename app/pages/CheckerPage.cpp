@@ -47,8 +47,7 @@ CheckerPage::CheckerPage(QNetworkAccessManager& http, SettingsReader settings, B
     for (const auto& n : names)
         n.widget->setAccessibleName(n.name);
 
-    // A close asked for while these wait for the network or the page is
-    // carried out once they are over.
+    // These may wait for the network or the page; closing waits for them.
     const std::pair<QPushButton*, void (CheckerPage::*)(QObject*)> waiting[] = {
         { btStilus, &CheckerPage::btCorregirClick },
         { btRevisarGramatica, &CheckerPage::btRevisarGramaticaClick },
