@@ -232,7 +232,7 @@ void TranslationPage::translateBox(QPlainTextEdit* from, QComboBox* fromList, QP
     engines().server().setBase(settings.apertiumServer);
     Translator& translator = engines().translatorFor(setting, source, target);
     if (setting == EngineSetting::ApertiumServer && settings.apertiumServer.trimmed().isEmpty()) {
-        vexa::showMessage(QStringLiteral("Falta la URL del servidor Apertium (página Configurar)"));
+        vexa::showMessage(ApertiumServerTranslator::missingAddressMessage());
         return;
     }
 
@@ -246,10 +246,8 @@ void TranslationPage::translateBox(QPlainTextEdit* from, QComboBox* fromList, QP
     const bool web = &translator == &engines().web();
     QString noLocal;
     if (web && setting == EngineSetting::Automatic)
-        noLocal = engines().local().installed()
-            ? QStringLiteral("En este equipo no hay traductor de %1 a %2")
-                  .arg(vexa::languageNameOfCode(source), vexa::languageNameOfCode(target))
-            : QStringLiteral("Apertium no está instalado en este equipo");
+        noLocal = engines().local().installed() ? ApertiumTranslator::noRouteHereMessage(source, target)
+                                                : ApertiumTranslator::notInstalledMessage();
     QString result;
     try {
         result = web ? GoogleTranslate(source, target, settings.translatorAddress, text)

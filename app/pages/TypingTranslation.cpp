@@ -77,7 +77,7 @@ TypingTranslation::Choice TypingTranslation::choice()
         ApertiumServerTranslator& server = engines.server();
         server.setBase(settings.apertiumServer.trimmed());
         if (server.base().isEmpty())
-            chosen.whyNot = QStringLiteral("Falta la URL del servidor Apertium (página Configurar)");
+            chosen.whyNot = ApertiumServerTranslator::missingAddressMessage();
         else if (server.serves(chosen.from, chosen.to) == Translator::Serves::No)
             chosen.whyNot = QStringLiteral("El servidor Apertium no traduce de %1 a %2").arg(from, to);
         else
@@ -89,9 +89,9 @@ TypingTranslation::Choice TypingTranslation::choice()
         // Automatic would fall back to the web, which typing never uses.
         ApertiumTranslator& local = engines.local();
         if (!local.installed())
-            chosen.whyNot = QStringLiteral("Apertium no está instalado en este equipo");
+            chosen.whyNot = ApertiumTranslator::notInstalledMessage();
         else if (local.serves(chosen.from, chosen.to) != Translator::Serves::Yes)
-            chosen.whyNot = QStringLiteral("En este equipo no hay traductor de %1 a %2").arg(from, to);
+            chosen.whyNot = ApertiumTranslator::noRouteHereMessage(chosen.from, chosen.to);
         else
             chosen.translator = &local;
         break;

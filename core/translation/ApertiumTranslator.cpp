@@ -97,6 +97,12 @@ QString ApertiumTranslator::noRouteMessage(const QString& from, const QString& t
         .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to));
 }
 
+QString ApertiumTranslator::noRouteHereMessage(const QString& from, const QString& to)
+{
+    return QStringLiteral("En este equipo no hay traductor de %1 a %2")
+        .arg(vexa::languageNameOfCode(from), vexa::languageNameOfCode(to));
+}
+
 QString ApertiumTranslator::name() const { return vexa::apertiumEngineName(); }
 
 Translator::Serves ApertiumTranslator::serves(const QString& from, const QString& to)

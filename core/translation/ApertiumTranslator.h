@@ -40,6 +40,9 @@ public:
     static QString notInstalledMessage();
     // "No hay traductor sin conexión de Español a Alemán", from our codes.
     static QString noRouteMessage(const QString& from, const QString& to);
+    // "En este equipo no hay traductor de Español a Alemán", where another
+    // engine was tried instead.
+    static QString noRouteHereMessage(const QString& from, const QString& to);
 
     QString name() const override;
     Serves serves(const QString& from, const QString& to) override;
