@@ -212,8 +212,10 @@ void LocalDictionary::takeIndexes()
         b.indexing = false;
         if (!b.indexFailure.isEmpty() && b.failure.isEmpty())
             b.failure = b.indexFailure;
-        if (b.database)
-            b.database->setTranslationIndex(std::move(b.index));
+        if (b.database && !b.database->setTranslationIndex(std::move(b.index)) && b.failure.isEmpty())
+            b.failure = QStringLiteral("%1 cambió mientras se leía: sus traducciones no se buscan al revés hasta "
+                                       "que se abra de nuevo el programa")
+                            .arg(b.indexPath);
     }
     if (!waiting && m_prepared && !m_announced) {
         m_announced = true;
