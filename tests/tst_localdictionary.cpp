@@ -71,6 +71,8 @@ private slots:
     void synonymsBySense();
     void translations_data();
     void translations();
+    void notesKeepTheirOwnBrackets_data();
+    void notesKeepTheirOwnBrackets();
     void foundNowhere();
     void synonymsInEveryLanguage_data();
     void synonymsInEveryLanguage();
@@ -200,6 +202,27 @@ void tst_LocalDictionary::translations()
     const QStringList found = translationsOf(fromSpanish ? a.fromSpanish : a.intoSpanish, language);
     QVERIFY2(containsAll(found, some), qPrintable(found.join(u',')));
     QCOMPARE(a.missing, QStringList());
+}
+
+// clang-format off
+void tst_LocalDictionary::notesKeepTheirOwnBrackets_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("note"); // as shown
+    // Portuguese-Spanish writes this note in brackets of its own.
+    QTest::newRow("note in brackets") << "casa" << "(local de moradia)";
+    QTest::newRow("note that opens with brackets") << "logement" << "(Militaire) Action de loger des troupes";
+    QTest::newRow("note without brackets") << "attaquer" << "(Assaillir par agression)";
+}
+// clang-format on
+
+void tst_LocalDictionary::notesKeepTheirOwnBrackets()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, note);
+    const QString html = vexa::answerHtml(m_dictionary.lookUp(word));
+    QVERIFY2(html.contains(u'>' + note.toHtmlEscaped() + u'<'), qPrintable(html));
+    QVERIFY2(!html.contains(QStringLiteral("((")), qPrintable(html));
 }
 
 void tst_LocalDictionary::foundNowhere()
