@@ -74,6 +74,8 @@ private slots:
     void notesKeepTheirOwnBrackets_data();
     void notesKeepTheirOwnBrackets();
     void foundNowhere();
+    void linksGiveBackTheirWord_data();
+    void linksGiveBackTheirWord();
     void synonymsInEveryLanguage_data();
     void synonymsInEveryLanguage();
     void missingResourcesAreNamed();
@@ -234,6 +236,41 @@ void tst_LocalDictionary::foundNowhere()
     const QString html = vexa::answerHtml(a);
     QVERIFY(html.contains(QStringLiteral("Los diccionarios de este equipo no tienen «kasa».")));
     QVERIFY(html.contains(QStringLiteral("<a href=\"palabra:casa\">casa</a>")));
+}
+
+// clang-format off
+void tst_LocalDictionary::linksGiveBackTheirWord_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("word") << "casa";
+    QTest::newRow("phrase") << "sin embargo";
+    QTest::newRow("accents") << "¿Qué pingüino?";
+    // DICT servers and headwords hold words such as these.
+    QTest::newRow("two slashes") << "//";
+    QTest::newRow("starts with two slashes") << "//casa";
+    QTest::newRow("starts with one") << "/casa";
+    QTest::newRow("slash inside") << "y/o";
+    QTest::newRow("colon") << "c:d";
+    QTest::newRow("percent") << "50 %";
+    QTest::newRow("escape-like") << "%2F";
+    QTest::newRow("question and hash") << "¿sí? #1";
+    QTest::newRow("dots") << "..";
+    QTest::newRow("brackets and quotes") << "[a] \"b\" <c> 'd'";
+}
+// clang-format on
+
+void tst_LocalDictionary::linksGiveBackTheirWord()
+{
+    QFETCH(QString, word);
+    const QUrl link = vexa::wordLink(word);
+    QVERIFY2(link.isValid(), qPrintable(link.errorString()));
+    QCOMPARE(vexa::wordOfLink(link), word);
+    // As the page's text browser reads the link back from its HTML.
+    const QString href = QString::fromLatin1(link.toEncoded());
+    QVERIFY(!href.isEmpty());
+    QCOMPARE(vexa::wordOfLink(QUrl(href)), word);
+    QVERIFY(vexa::answerHtml(DictionaryAnswer { word, { word }, true, {}, {}, {}, {}, {}, {} })
+                .contains(QStringLiteral("<a href=\"%1\">").arg(href.toHtmlEscaped())));
 }
 
 // clang-format off

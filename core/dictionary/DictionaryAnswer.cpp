@@ -115,7 +115,8 @@ QUrl vexa::wordLink(const QString& word)
 {
     QUrl url;
     url.setScheme(kLinkScheme);
-    url.setPath(word);
+    // Every slash escaped too: a path that starts with "//" is no URL's.
+    url.setPath(QString::fromLatin1(QUrl::toPercentEncoding(word)), QUrl::StrictMode);
     return url;
 }
 
