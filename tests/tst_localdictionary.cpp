@@ -79,6 +79,7 @@ private slots:
     void synonymsInEveryLanguage_data();
     void synonymsInEveryLanguage();
     void missingResourcesAreNamed();
+    void damagedThesaurusEntryIsNamed();
 
 private:
     LocalDictionary m_dictionary;
@@ -355,6 +356,35 @@ void tst_LocalDictionary::missingResourcesAreNamed()
             QStringLiteral("Sin diccionario entre español y sueco en este equipo"),
             QStringLiteral("Sin diccionario entre español y holandés en este equipo") }));
     QVERIFY(vexa::answerHtml(a).contains(QStringLiteral("Sin diccionario entre español y sueco en este equipo.")));
+}
+
+void tst_LocalDictionary::damagedThesaurusEntryIsNamed()
+{
+    // A Spanish thesaurus whose entry of "casa" claims a million senses in a
+    // few bytes: the look-up and "Sinónimos" say so, and the rest answers.
+    QTemporaryDir dir;
+    const QByteArray dat = "UTF-8\ncasa|1000000\n(-)|hogar\nperro|1\n(s.)|can\n";
+    const QByteArray idx = "UTF-8\n2\ncasa|6\nperro|" + QByteArray::number(dat.indexOf("perro")) + '\n';
+    const QString base = dir.filePath(vexa::languageOfCode(QStringLiteral("es"))->thesaurus);
+    for (const auto& [suffix, bytes] : { std::pair { QStringLiteral(".idx"), idx }, { QStringLiteral(".dat"), dat } }) {
+        QFile file(base + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    LocalDictionaryPaths paths = LocalDictionaryPaths::installed();
+    paths.thesauri = dir.path();
+    LocalDictionary local(paths);
+    const QString damaged = base
+        + QStringLiteral(".dat está dañado: la entrada de «casa» dice tener 1000000 sentidos, y ningún diccionario "
+                         "de sinónimos pasa de 10000");
+    const LocalDictionary::Synonyms synonyms = local.synonyms(QStringLiteral("es"), QStringLiteral("casa"));
+    QCOMPARE(synonyms.groups.size(), 0);
+    QCOMPARE(synonyms.missing, damaged);
+    const DictionaryAnswer a = local.lookUp(QStringLiteral("casa"));
+    QVERIFY(a.synonyms.isEmpty());
+    QVERIFY2(a.missing.contains(damaged), qPrintable(a.missing.join(u'\n')));
+    QVERIFY(containsAll(translationsOf(a.fromSpanish, QStringLiteral("en")), { "house" }));
+    QCOMPARE(
+        local.synonyms(QStringLiteral("es"), QStringLiteral("perro")).groups.value(0).word, QStringLiteral("perro"));
 }
 
 QTEST_GUILESS_MAIN(tst_LocalDictionary)

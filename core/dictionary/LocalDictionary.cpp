@@ -276,8 +276,8 @@ SpellDictionary* LocalDictionary::spelling(const QString& code)
     return r.spelling.get();
 }
 
-QList<SynonymGroup> LocalDictionary::synonymGroups(
-    Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word, QStringList* baseForms, bool* inflected)
+QList<SynonymGroup> LocalDictionary::synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word,
+    QStringList* baseForms, bool* inflected, QString* damaged)
 {
     bool isInflected = false;
     const QStringList forms = baseFormsOf(spelling, word, &isInflected);
@@ -286,13 +286,23 @@ QList<SynonymGroup> LocalDictionary::synonymGroups(
     if (inflected)
         *inflected = isInflected;
 
+    // A damaged entry leaves out that word's synonyms, and says why.
+    const auto lookUp = [&](const QString& w) {
+        try {
+            return thesaurus.lookUp(w);
+        } catch (const std::exception& e) {
+            if (damaged && damaged->isEmpty())
+                *damaged = failureOf(e);
+            return QList<SynonymSense>();
+        }
+    };
     QList<SynonymGroup> groups;
-    const QList<SynonymSense> own = thesaurus.lookUp(word);
+    const QList<SynonymSense> own = lookUp(word);
     if (!own.isEmpty())
         groups << SynonymGroup { word, false, own };
     if (isInflected || own.isEmpty()) {
         for (const QString& form : forms) {
-            const QList<SynonymSense> senses = thesaurus.lookUp(form);
+            const QList<SynonymSense> senses = lookUp(form);
             if (!senses.isEmpty())
                 groups << SynonymGroup { form, true, senses };
         }
@@ -306,7 +316,7 @@ LocalDictionary::Synonyms LocalDictionary::synonyms(const QString& code, const Q
     Thesaurus* t = thesaurus(code, &result.missing);
     if (!t)
         return result;
-    result.groups = synonymGroups(*t, spelling(code), vexa::collapsedBlanks(word), nullptr, nullptr);
+    result.groups = synonymGroups(*t, spelling(code), vexa::collapsedBlanks(word), nullptr, nullptr, &result.missing);
     return result;
 }
 
@@ -344,7 +354,10 @@ DictionaryAnswer LocalDictionary::lookUp(const QString& typed)
     SpellDictionary* spanish = spelling(kSpanish);
     QString missingThesaurus;
     if (Thesaurus* t = thesaurus(kSpanish, &missingThesaurus)) {
-        answer.synonyms = synonymGroups(*t, spanish, word, &answer.baseForms, &answer.inflected);
+        QString damaged;
+        answer.synonyms = synonymGroups(*t, spanish, word, &answer.baseForms, &answer.inflected, &damaged);
+        if (!damaged.isEmpty())
+            answer.missing << damaged;
     } else {
         answer.missing << missingThesaurus;
         answer.baseForms = baseFormsOf(spanish, word, &answer.inflected);
