@@ -208,7 +208,7 @@ void tst_Dictd::readsAcrossChunks()
     // In any order, and the whole at once.
     QCOMPARE(file.read(100, 30), text.mid(100, 30));
     QCOMPARE(file.read(1, 30), text.mid(1, 30));
-    QCOMPARE(file.readAll(), text);
+    QCOMPARE(file.read(0, text.size()), text);
 }
 
 // clang-format off
@@ -378,7 +378,7 @@ void tst_Dictd::damagedFilesFailClearly()
         = QString(failure).replace(QLatin1String("%1"), indexPath).replace(QLatin1String("%2"), dataPath);
 
     // Found when the files are opened or when the entry is read, and the
-    // same when the whole text is read to index its translations.
+    // same when every entry is read to index its translations.
     QString opening = failureOf([&] {
         DictdDatabase db(indexPath, dataPath);
         db.lookUp(word);
@@ -455,8 +455,9 @@ void tst_Dictd::installedDictionaryReadsWhole()
 
     DictzipFile dz(path);
     QVERIFY(dz.chunkCount() > 10);
-    QCOMPARE(dz.readAll().size(), whole.size());
-    QCOMPARE(dz.readAll(), whole);
+    QCOMPARE(dz.read(0, whole.size()), whole);
+    QCOMPARE(failureOf([&] { dz.read(0, whole.size() + 1); }),
+        path + QStringLiteral(" está dañado: una entrada pasa del final del texto"));
     const qint64 boundary = dz.chunkLength() * 7;
     QCOMPARE(dz.read(boundary - 100, 300), whole.mid(boundary - 100, 300));
 

@@ -18,8 +18,6 @@ public:
 
     // `length` bytes of the text from `offset`.
     QByteArray read(qint64 offset, qint64 length);
-    // The whole text.
-    QByteArray readAll();
 
     int chunkCount() const { return int(m_chunkStarts.size()) - 1; }
     int chunkLength() const { return m_chunkLength; }
