@@ -14,6 +14,7 @@
 #include "Exception.h"
 #include "JobWait.h"
 #include "Languages.h"
+#include "TranslationPage.h"
 #include "WarmPipelines.h"
 #include "WarmPlan.h"
 #include "WarmTranslationJob.h"
@@ -288,16 +289,18 @@ void keystrokeTable()
     std::printf("%-6s %9s %9s %9s\n", "pair", "first ms", "median", "p95");
     for (const char* to : { "en", "ca", "pt" }) {
         TfSYS_HID window;
-        window.setTypingPause(std::chrono::milliseconds(0));
+        window.tsGTranslator->setTypingPause(std::chrono::milliseconds(0));
         window.pcTools->setCurrentWidget(window.tsGTranslator);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return;
-        window.icbIdiomaO->setCurrentIndex(window.icbIdiomaO->findData(QStringLiteral("es")));
-        window.icbIdiomaD->setCurrentIndex(window.icbIdiomaD->findData(QLatin1String(to)));
-        window.ckbAlEscribir->setChecked(true);
-        window.mmoOrigen->setFocus();
-        PaintWatch watch(window.mmoDestino);
+        window.tsGTranslator->icbIdiomaO->setCurrentIndex(
+            window.tsGTranslator->icbIdiomaO->findData(QStringLiteral("es")));
+        window.tsGTranslator->icbIdiomaD->setCurrentIndex(
+            window.tsGTranslator->icbIdiomaD->findData(QLatin1String(to)));
+        window.tsGTranslator->ckbAlEscribir->setChecked(true);
+        window.tsGTranslator->mmoOrigen->setFocus();
+        PaintWatch watch(window.tsGTranslator->mmoDestino);
         ApertiumTranslator cold(ApertiumTranslator::defaultModesDirectory(), ApertiumTranslator::Pipelines::Cold);
         const QString answers[]
             = { translate(cold, QLatin1String(to), text.chopped(1)), translate(cold, QLatin1String(to), text) };
@@ -306,15 +309,15 @@ void keystrokeTable()
             watch.seconds = -1;
             watch.clock.start();
             if (whole)
-                QTest::keyClick(window.mmoOrigen, text.back().toLatin1());
+                QTest::keyClick(window.tsGTranslator->mmoOrigen, text.back().toLatin1());
             else
-                QTest::keyClick(window.mmoOrigen, Qt::Key_Backspace);
+                QTest::keyClick(window.tsGTranslator->mmoOrigen, Qt::Key_Backspace);
             if (!QTest::qWaitFor([&] { return watch.seconds >= 0; }, 60000))
                 return -1.0;
             return watch.seconds;
         };
-        window.mmoOrigen->setPlainText(text.chopped(1));
-        window.mmoOrigen->moveCursor(QTextCursor::End);
+        window.tsGTranslator->mmoOrigen->setPlainText(text.chopped(1));
+        window.tsGTranslator->mmoOrigen->moveCursor(QTextCursor::End);
         const double first = stroke(true);
         QList<double> times;
         for (int i = 0; i < kStrokes; ++i)

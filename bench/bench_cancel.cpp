@@ -5,6 +5,8 @@
 #include "ChildProcesses.h"
 #include "JobProgress.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QApplication>
@@ -52,13 +54,13 @@ int main(int argc, char** argv)
     mode.close();
 
     TfSYS_HID window;
-    window.cbMotor->setCurrentIndex(int(EngineSetting::LocalOnly));
-    window.setApertiumModesDirectory(modes.path());
+    window.tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::LocalOnly));
+    window.tsGTranslator->setApertiumModesDirectory(modes.path());
     window.pcTools->setCurrentWidget(window.tsGTranslator);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    window.mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    window.tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 
     const int runs = 20;
     std::vector<double> inputMs, goneMs;
@@ -76,13 +78,15 @@ int main(int argc, char** argv)
             QTest::mouseClick(cancel, Qt::LeftButton);
         });
         poll.start();
-        QTest::mouseClick(window.btnTranslateO, Qt::LeftButton);
+        QTest::mouseClick(window.tsGTranslator->btnTranslateO, Qt::LeftButton);
         inputMs.push_back(sinceCancel.nsecsElapsed() / 1e6);
         while (!childProcesses().isEmpty())
             QTest::qWait(1);
         goneMs.push_back(sinceCancel.nsecsElapsed() / 1e6);
-        if (window.lStatus->text() != QString::fromUtf8("Traducción cancelada.") || !messages.isEmpty()) {
-            std::fprintf(stderr, "the press was not cancelled: %s %s\n", qPrintable(window.lStatus->text()),
+        if (window.tsGTranslator->lStatus->text() != QString::fromUtf8("Traducción cancelada.")
+            || !messages.isEmpty()) {
+            std::fprintf(stderr, "the press was not cancelled: %s %s\n",
+                qPrintable(window.tsGTranslator->lStatus->text()),
                 qPrintable(messages.texts().join(QLatin1Char('\n'))));
             return 1;
         }

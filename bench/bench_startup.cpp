@@ -7,7 +7,9 @@
 // bench_startup [runs]; bench_startup --program --window-only and
 // bench_startup --plain start one window each and end, for a profiler.
 
+#include "DictionaryPage.h"
 #include "LoopbackHttpServer.h"
+#include "SettingsPage.h"
 #include "WaitFor.h"
 #include "WebBrowser.h"
 #include "vexa_main.h"
@@ -100,15 +102,15 @@ int runProgram(int argc, char* argv[])
     QElapsedTimer step;
     step.start();
     window.pcTools->setCurrentWidget(window.tsRAE);
-    if (!window.wbRae)
+    if (!window.tsRAE->wbRae)
         return 1;
     std::printf("module %lld\n", static_cast<long long>(step.elapsed()));
-    window.eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
-    window.eRae->setText(QStringLiteral("casa"));
+    window.tsConfigurar->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
+    window.tsRAE->eRae->setText(QStringLiteral("casa"));
     step.restart();
-    window.btRae->click();
+    window.tsRAE->btRae->click();
     // The dictionary's browser holds no document until its first look-up ends.
-    if (!waitFor([&] { return window.wbRae->hasDocument(); }, 60000))
+    if (!waitFor([&] { return window.tsRAE->wbRae->hasDocument(); }, 60000))
         return 1;
     std::printf("lookup %lld\n", static_cast<long long>(step.elapsed()));
     say("looked-up");

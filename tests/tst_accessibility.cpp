@@ -2,8 +2,11 @@
 #include "BrowserWindow.h"
 #include "ClickLabel.h"
 #include "Dialogs.h"
+#include "DictionaryPage.h"
 #include "Languages.h"
 #include "LoopbackHttpServer.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "WebViews.h"
 #include "vexa_main.h"
 
@@ -125,8 +128,8 @@ void tst_Accessibility::focusableControlsAreNamed()
     if (page > 0)
         QVERIFY(checked > 0);
     if (sheet == m_window->tsRAE) {
-        QTRY_VERIFY(m_window->wbRae);
-        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(webView(m_window->wbRae));
+        QTRY_VERIFY(m_window->tsRAE->wbRae);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(webView(m_window->tsRAE->wbRae));
         QVERIFY(view);
         QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Respuesta del diccionario"));
     }
@@ -136,15 +139,15 @@ void tst_Accessibility::languageListsSayWhatTheyAreFor()
 {
     // Both lists on the same language must still sound different.
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
-    m_window->icbIdiomaD->setCurrentIndex(0);
-    QAccessibleInterface* source = QAccessible::queryAccessibleInterface(m_window->icbIdiomaO);
-    QAccessibleInterface* target = QAccessible::queryAccessibleInterface(m_window->icbIdiomaD);
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(0);
+    QAccessibleInterface* source = QAccessible::queryAccessibleInterface(m_window->tsGTranslator->icbIdiomaO);
+    QAccessibleInterface* target = QAccessible::queryAccessibleInterface(m_window->tsGTranslator->icbIdiomaD);
     QCOMPARE(source->text(QAccessible::Name), QStringLiteral("Idioma de origen"));
     QCOMPARE(target->text(QAccessible::Name), QStringLiteral("Idioma de destino"));
     QCOMPARE(source->text(QAccessible::Value), QStringLiteral("es: Español"));
     QCOMPARE(target->text(QAccessible::Value), QStringLiteral("es: Español"));
     QCOMPARE(target->role(), QAccessible::ComboBox);
-    m_window->icbIdiomaD->setCurrentIndex(1);
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(1);
     QCOMPARE(target->text(QAccessible::Value), QStringLiteral("en: Inglés"));
 }
 
@@ -251,15 +254,15 @@ void tst_Accessibility::translationStatusIsAnnounced()
     reply.headers = { { "Content-Type", "text/html; charset=utf-8" } };
     reply.body = "<div id=result_box dir=\"ltr\">Hello</div>";
     server.setDefaultReply(reply);
-    m_window->eURLGTranslate->setText(server.url(QStringLiteral("/translate_t")).toString());
+    m_window->tsConfigurar->eURLGTranslate->setText(server.url(QStringLiteral("/translate_t")).toString());
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
-    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 
     // What reaches assistive technology about the status, as it happens.
     static QStringList heard;
     static QLabel* status = nullptr;
     heard.clear();
-    status = m_window->lStatus;
+    status = m_window->tsGTranslator->lStatus;
     QTRY_VERIFY2(QAccessible::isActive(), "the accessibility bridge is off (run under with-accessibility-bus)");
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
         if (event->object() != status)
@@ -271,12 +274,12 @@ void tst_Accessibility::translationStatusIsAnnounced()
         else if (event->type() == QAccessible::ObjectHide)
             heard << QStringLiteral("hidden");
     });
-    m_window->btnTranslateO->click();
+    m_window->tsGTranslator->btnTranslateO->click();
     QAccessible::installUpdateHandler(previous);
 
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"));
     QCOMPARE(heard, (QStringList { QStringLiteral("shown: Traduciendo..."), QStringLiteral("hidden") }));
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_window->lStatus);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_window->tsGTranslator->lStatus);
     QCOMPARE(iface->role(), QAccessible::Notification);
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Estado de la traducción"));
     QVERIFY(iface->state().invisible);
@@ -302,11 +305,11 @@ void tst_Accessibility::webPageTextIsReachable()
     server.setPage(
         "/buscar", "<!DOCTYPE html><meta charset=utf-8><title>casa</title><h1>casa</h1><p>Edificio para habitar.</p>");
     m_window->pcTools->setCurrentWidget(m_window->tsRAE);
-    QTRY_VERIFY(m_window->wbRae);
-    m_window->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
-    m_window->eRae->setText(QStringLiteral("casa"));
-    m_window->btRae->click();
-    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(webView(m_window->wbRae));
+    QTRY_VERIFY(m_window->tsRAE->wbRae);
+    m_window->tsConfigurar->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
+    m_window->tsRAE->eRae->setText(QStringLiteral("casa"));
+    m_window->tsRAE->btRae->click();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(webView(m_window->tsRAE->wbRae));
     QVERIFY(view);
     QTRY_VERIFY_WITH_TIMEOUT(textsBelow(view).join(u'\n').contains(QStringLiteral("Edificio para habitar.")), 30000);
 }
@@ -317,12 +320,12 @@ void tst_Accessibility::onlyRealWindowsInTheTree()
     LoopbackHttpServer server;
     server.setPage("/buscar", "<!DOCTYPE html><title>casa</title><p>casa</p>");
     m_window->pcTools->setCurrentWidget(m_window->tsRAE);
-    QTRY_VERIFY(m_window->wbRae);
+    QTRY_VERIFY(m_window->tsRAE->wbRae);
     bool loaded = false;
-    connect(webView(m_window->wbRae), &QWebEngineView::loadFinished, this, [&] { loaded = true; });
-    m_window->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
-    m_window->eRae->setText(QStringLiteral("casa"));
-    m_window->btRae->click();
+    connect(webView(m_window->tsRAE->wbRae), &QWebEngineView::loadFinished, this, [&] { loaded = true; });
+    m_window->tsConfigurar->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
+    m_window->tsRAE->eRae->setText(QStringLiteral("casa"));
+    m_window->tsRAE->btRae->click();
     QTRY_VERIFY_WITH_TIMEOUT(loaded, 30000);
     const QWindowList all = QGuiApplication::topLevelWindows();
     QVERIFY(std::any_of(all.cbegin(), all.cend(), [](const QWindow* w) { return !w->handle(); }));
@@ -374,7 +377,7 @@ void tst_Accessibility::pageTabsAreNamed()
     // The current tab is the selected one, and focused only while the tab
     // bar has the keyboard.
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
-    m_window->mmoOrigen->setFocus();
+    m_window->tsGTranslator->mmoOrigen->setFocus();
     QAccessibleInterface* current = bar->child(m_window->pcTools->currentIndex());
     QVERIFY(current->state().selected);
     QVERIFY(!current->state().focused);

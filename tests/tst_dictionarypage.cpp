@@ -1,6 +1,8 @@
 #include "DictionaryAnswer.h"
+#include "DictionaryPage.h"
 #include "LocalDictionary.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
 #include "vexa_main.h"
 
 #include <QComboBox>
@@ -91,14 +93,14 @@ void tst_DictionaryPage::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // As a person would: the setting first, then the page.
     m_window->pcTools->setCurrentWidget(m_window->tsConfigurar);
-    m_window->cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
+    m_window->tsConfigurar->cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
     m_window->pcTools->setCurrentWidget(m_window->tsRAE);
 }
 
 void tst_DictionaryPage::init()
 {
     m_messages.clear();
-    m_window->eURLDict->clear();
+    m_window->tsConfigurar->eURLDict->clear();
 }
 
 void tst_DictionaryPage::cleanup() { QCOMPARE(m_messages.texts(), QStringList()); }
@@ -106,47 +108,49 @@ void tst_DictionaryPage::cleanup() { QCOMPARE(m_messages.texts(), QStringList())
 void tst_DictionaryPage::lookUp(const QString& word)
 {
     m_window->pcTools->setCurrentWidget(m_window->tsRAE);
-    m_window->eRae->setText(word);
-    m_window->btRae->click();
+    m_window->tsRAE->eRae->setText(word);
+    m_window->tsRAE->btRae->click();
 }
 
 void tst_DictionaryPage::settingsGroup()
 {
     TfSYS_HID w;
-    QCOMPARE(w.GroupBox5->title(), QStringLiteral("Diccionario"));
-    QCOMPARE(w.cbDiccionario->count(), 3);
-    QCOMPARE(w.cbDiccionario->itemText(0), QStringLiteral("Automático: en este equipo y en la web de la RAE"));
-    QCOMPARE(w.cbDiccionario->itemText(1), QStringLiteral("Sólo en este equipo"));
-    QCOMPARE(w.cbDiccionario->itemText(2), QStringLiteral("Sólo la web de la RAE"));
-    QCOMPARE(w.cbDiccionario->currentIndex(), int(DictionarySetting::Automatic));
-    QCOMPARE(w.lURLDict->text(), QStringLiteral("Servidor de diccionarios (DICT)"));
-    QCOMPARE(w.eURLDict->text(), QString());
-    QCOMPARE(w.btRae->text(), QStringLiteral("Consultar en Rae"));
+    QCOMPARE(w.tsConfigurar->GroupBox5->title(), QStringLiteral("Diccionario"));
+    QCOMPARE(w.tsConfigurar->cbDiccionario->count(), 3);
+    QCOMPARE(
+        w.tsConfigurar->cbDiccionario->itemText(0), QStringLiteral("Automático: en este equipo y en la web de la RAE"));
+    QCOMPARE(w.tsConfigurar->cbDiccionario->itemText(1), QStringLiteral("Sólo en este equipo"));
+    QCOMPARE(w.tsConfigurar->cbDiccionario->itemText(2), QStringLiteral("Sólo la web de la RAE"));
+    QCOMPARE(w.tsConfigurar->cbDiccionario->currentIndex(), int(DictionarySetting::Automatic));
+    QCOMPARE(w.tsConfigurar->lURLDict->text(), QStringLiteral("Servidor de diccionarios (DICT)"));
+    QCOMPARE(w.tsConfigurar->eURLDict->text(), QString());
+    QCOMPARE(w.tsRAE->btRae->text(), QStringLiteral("Consultar en Rae"));
 
     // The server adds to this machine's answer: nothing to add to without it.
-    QVERIFY(w.eURLDict->isEnabled());
-    w.cbDiccionario->setCurrentIndex(int(DictionarySetting::RaeOnly));
-    QVERIFY(!w.eURLDict->isEnabled());
-    QCOMPARE(w.btRae->text(), QStringLiteral("Consultar en Rae"));
-    w.cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
-    QVERIFY(w.eURLDict->isEnabled());
-    QCOMPARE(w.btRae->text(), QStringLiteral("Consultar"));
+    QVERIFY(w.tsConfigurar->eURLDict->isEnabled());
+    w.tsConfigurar->cbDiccionario->setCurrentIndex(int(DictionarySetting::RaeOnly));
+    QVERIFY(!w.tsConfigurar->eURLDict->isEnabled());
+    QCOMPARE(w.tsRAE->btRae->text(), QStringLiteral("Consultar en Rae"));
+    w.tsConfigurar->cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
+    QVERIFY(w.tsConfigurar->eURLDict->isEnabled());
+    QCOMPARE(w.tsRAE->btRae->text(), QStringLiteral("Consultar"));
 
     // Below the groups that were there, as wide, and Tab goes on into it.
-    QCOMPARE(w.GroupBox5->parentWidget(), w.GroupBox4->parentWidget());
-    QCOMPARE(w.GroupBox5->x(), w.GroupBox4->x());
-    QCOMPARE(w.GroupBox5->width(), w.GroupBox4->width());
-    QVERIFY(w.GroupBox5->y() > w.GroupBox4->geometry().bottom());
-    for (QWidget* c : std::initializer_list<QWidget*> { w.lDiccionario, w.cbDiccionario, w.lURLDict, w.eURLDict })
-        QVERIFY2(w.GroupBox5->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
+    QCOMPARE(w.tsConfigurar->GroupBox5->parentWidget(), w.tsConfigurar->GroupBox4->parentWidget());
+    QCOMPARE(w.tsConfigurar->GroupBox5->x(), w.tsConfigurar->GroupBox4->x());
+    QCOMPARE(w.tsConfigurar->GroupBox5->width(), w.tsConfigurar->GroupBox4->width());
+    QVERIFY(w.tsConfigurar->GroupBox5->y() > w.tsConfigurar->GroupBox4->geometry().bottom());
+    for (QWidget* c : std::initializer_list<QWidget*> { w.tsConfigurar->lDiccionario, w.tsConfigurar->cbDiccionario,
+             w.tsConfigurar->lURLDict, w.tsConfigurar->eURLDict })
+        QVERIFY2(w.tsConfigurar->GroupBox5->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
     auto nextByTab = [](QWidget* from) {
         QWidget* next = from->nextInFocusChain();
         while (next != from && !(next->focusPolicy() & Qt::TabFocus))
             next = next->nextInFocusChain();
         return next;
     };
-    QCOMPARE(nextByTab(w.eURLApertium), static_cast<QWidget*>(w.cbDiccionario));
-    QCOMPARE(nextByTab(w.cbDiccionario), static_cast<QWidget*>(w.eURLDict));
+    QCOMPARE(nextByTab(w.tsConfigurar->eURLApertium), static_cast<QWidget*>(w.tsConfigurar->cbDiccionario));
+    QCOMPARE(nextByTab(w.tsConfigurar->cbDiccionario), static_cast<QWidget*>(w.tsConfigurar->eURLDict));
 }
 
 void tst_DictionaryPage::settingsScrollInASmallWindow()
@@ -157,18 +161,20 @@ void tst_DictionaryPage::settingsScrollInASmallWindow()
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     // The groups need more than the page's designed height; the window may
     // still be as small as the other pages allow, and the page scrolls.
-    QVERIFY(w.pnConfigurar->minimumHeight() > w.GroupBox5->geometry().bottom());
-    QVERIFY(w.minimumSize().height() < w.pnConfigurar->minimumHeight());
+    QVERIFY(w.tsConfigurar->pnConfigurar->minimumHeight() > w.tsConfigurar->GroupBox5->geometry().bottom());
+    QVERIFY(w.minimumSize().height() < w.tsConfigurar->pnConfigurar->minimumHeight());
     w.resize(w.minimumSize());
-    QTRY_VERIFY(w.sbConfigurar->verticalScrollBar()->maximum() > 0);
-    w.sbConfigurar->verticalScrollBar()->setValue(w.sbConfigurar->verticalScrollBar()->maximum());
-    const QRect shown = w.sbConfigurar->viewport()->rect();
-    const QRect group(w.GroupBox5->mapTo(w.sbConfigurar->viewport(), QPoint()), w.GroupBox5->size());
+    QTRY_VERIFY(w.tsConfigurar->sbConfigurar->verticalScrollBar()->maximum() > 0);
+    w.tsConfigurar->sbConfigurar->verticalScrollBar()->setValue(
+        w.tsConfigurar->sbConfigurar->verticalScrollBar()->maximum());
+    const QRect shown = w.tsConfigurar->sbConfigurar->viewport()->rect();
+    const QRect group(w.tsConfigurar->GroupBox5->mapTo(w.tsConfigurar->sbConfigurar->viewport(), QPoint()),
+        w.tsConfigurar->GroupBox5->size());
     QVERIFY2(shown.contains(group), "the last group can be scrolled into view");
     // At the designed size the groups keep their designed places.
     w.resize(778, 596);
-    QTRY_COMPARE(w.GroupBox1->pos(), QPoint(4, 32));
-    QCOMPARE(w.GroupBox3->pos(), QPoint(4, 264));
+    QTRY_COMPARE(w.tsConfigurar->GroupBox1->pos(), QPoint(4, 32));
+    QCOMPARE(w.tsConfigurar->GroupBox3->pos(), QPoint(4, 264));
 }
 
 void tst_DictionaryPage::answersWithoutTheBrowserEngine()
@@ -176,19 +182,19 @@ void tst_DictionaryPage::answersWithoutTheBrowserEngine()
     TfSYS_HID& w = *m_window;
     lookUp(QStringLiteral("corrieron"));
     // At once: the click has returned and the answer is there.
-    const QString text = shownText(w.tbDiccionario);
+    const QString text = shownText(w.tsRAE->tbDiccionario);
     QVERIFY2(text.contains(QStringLiteral("Forma de correr.")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Sinónimos")));
     QVERIFY(text.contains(QStringLiteral("andar")));
     QVERIFY(text.contains(QStringLiteral("Inglés: ")));
     QVERIFY(text.contains(QStringLiteral("flow")));
-    QVERIFY(w.tbDiccionario->isVisible());
-    QVERIFY(!w.wbRaeHost->isVisible());
+    QVERIFY(w.tsRAE->tbDiccionario->isVisible());
+    QVERIFY(!w.tsRAE->wbRaeHost->isVisible());
     // The dictionaries into Spanish, read backwards, join when indexed.
-    QTRY_VERIFY_WITH_TIMEOUT(shownText(w.tbDiccionario).contains(QStringLiteral("courir")), 60000);
-    QVERIFY(!shownText(w.tbDiccionario).contains(QStringLiteral("Preparando")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("courir")), 60000);
+    QVERIFY(!shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Preparando")));
 
-    QVERIFY(!w.wbRae);
+    QVERIFY(!w.tsRAE->wbRae);
     const QStringList engine
         = mappedLibraries().filter(QRegularExpression(QStringLiteral("WebEngine|tavolin-vexa-web|/dri/")));
     QVERIFY2(engine.isEmpty(), qPrintable(engine.join(u' ')));
@@ -212,7 +218,7 @@ void tst_DictionaryPage::answerLookUps()
     QFETCH(QString, word);
     QFETCH(QStringList, shows);
     lookUp(word);
-    const QString text = shownText(m_window->tbDiccionario);
+    const QString text = shownText(m_window->tsRAE->tbDiccionario);
     for (const QString& s : shows)
         QVERIFY2(text.contains(s), qPrintable(text));
     if (shows.isEmpty())
@@ -223,11 +229,11 @@ void tst_DictionaryPage::linksLookTheirWordUp()
 {
     TfSYS_HID& w = *m_window;
     lookUp(QStringLiteral("corrieron"));
-    const QPoint at = linkPoint(w.tbDiccionario, QStringLiteral("correr"));
+    const QPoint at = linkPoint(w.tsRAE->tbDiccionario, QStringLiteral("correr"));
     QVERIFY(at.x() >= 0);
-    QTest::mouseClick(w.tbDiccionario->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(w.eRae->text(), QStringLiteral("correr"));
-    QVERIFY(shownText(w.tbDiccionario).startsWith(QStringLiteral("correr\n")));
+    QTest::mouseClick(w.tsRAE->tbDiccionario->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.tsRAE->eRae->text(), QStringLiteral("correr"));
+    QVERIFY(shownText(w.tsRAE->tbDiccionario).startsWith(QStringLiteral("correr\n")));
 }
 
 void tst_DictionaryPage::serverAnswerJoins()
@@ -250,18 +256,18 @@ void tst_DictionaryPage::serverAnswerJoins()
         });
     });
     TfSYS_HID& w = *m_window;
-    w.eURLDict->setText(QStringLiteral("dict://127.0.0.1:%1").arg(server.serverPort()));
+    w.tsConfigurar->eURLDict->setText(QStringLiteral("dict://127.0.0.1:%1").arg(server.serverPort()));
     lookUp(QStringLiteral("correr"));
     // This machine's answer does not wait for the server.
-    QVERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("andar")));
-    QTRY_VERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("correr: ir deprisa")));
-    QVERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("Diccionario de prueba")));
-    QVERIFY(!shownText(w.tbDiccionario).contains(QStringLiteral("Consultando")));
+    QVERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("andar")));
+    QTRY_VERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("correr: ir deprisa")));
+    QVERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Diccionario de prueba")));
+    QVERIFY(!shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Consultando")));
 
-    w.eURLDict->setText(QStringLiteral("http://127.0.0.1"));
+    w.tsConfigurar->eURLDict->setText(QStringLiteral("http://127.0.0.1"));
     lookUp(QStringLiteral("correr"));
-    QVERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("andar")));
-    QVERIFY(shownText(w.tbDiccionario)
+    QVERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("andar")));
+    QVERIFY(shownText(w.tsRAE->tbDiccionario)
                 .contains(QStringLiteral("La dirección del servidor de diccionarios «http://127.0.0.1» no es de la "
                                          "forma dict://servidor[:puerto]")));
 }
@@ -293,15 +299,15 @@ void tst_DictionaryPage::serverMatchesLookTheirWordUp()
         });
     });
     TfSYS_HID& w = *m_window;
-    w.eURLDict->setText(QStringLiteral("dict://127.0.0.1:%1").arg(server.serverPort()));
+    w.tsConfigurar->eURLDict->setText(QStringLiteral("dict://127.0.0.1:%1").arg(server.serverPort()));
     for (const QString& word : matches) {
         lookUp(QStringLiteral("kasa"));
-        QTRY_VERIFY(shownText(w.tbDiccionario).contains(QStringLiteral("Ningún diccionario del servidor")));
+        QTRY_VERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Ningún diccionario del servidor")));
         QVERIFY(!vexa::wordLink(word).toEncoded().isEmpty());
-        const QPoint at = linkPoint(w.tbDiccionario, word);
+        const QPoint at = linkPoint(w.tsRAE->tbDiccionario, word);
         QVERIFY2(at.x() >= 0, qPrintable(word));
-        QTest::mouseClick(w.tbDiccionario->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(w.eRae->text(), word);
+        QTest::mouseClick(w.tsRAE->tbDiccionario->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w.tsRAE->eRae->text(), word);
     }
 }
 

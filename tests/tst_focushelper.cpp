@@ -1,6 +1,8 @@
 #include "Exception.h"
 #include "FocusWindow.h"
 #include "PFocusHelper.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QApplication>
@@ -829,11 +831,11 @@ void tst_FocusHelper::mainWindowHelper()
         bool frame;
     };
     const Step steps[] = {
-        { form.icbIdiomaO, true },
-        { form.mmoOrigen, false },
-        { form.btnTranslateO, true },
+        { form.tsGTranslator->icbIdiomaO, true },
+        { form.tsGTranslator->mmoOrigen, false },
+        { form.tsGTranslator->btnTranslateO, true },
         { form.pcTools->tabBar(), false },
-        { form.ckbBorrar, true },
+        { form.tsGTranslator->ckbBorrar, true },
     };
     for (const Step& step : steps) {
         step.target->setFocus();
@@ -843,9 +845,9 @@ void tst_FocusHelper::mainWindowHelper()
             QCOMPARE(h->FocusWindow()->geometry(), frameAround(TPFocusHelper::FocusRect(step.target)));
     }
     form.pcTools->setCurrentWidget(form.tsConfigurar);
-    form.eIM->setFocus();
+    form.tsConfigurar->eIM->setFocus();
     QVERIFY(framed(h));
-    QCOMPARE(h->FocusControl(), form.eIM);
+    QCOMPARE(h->FocusControl(), form.tsConfigurar->eIM);
 }
 
 QTEST_MAIN(tst_FocusHelper)

@@ -1,9 +1,12 @@
+#include "CheckerPage.h"
 #include "GrammarMarks.h"
 #include "JobProgress.h"
 #include "LanguageToolStandIn.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
 #include "SpellCheck.h"
 #include "SpellDictionaries.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QAction>
@@ -46,8 +49,8 @@ Finding finding(const QString& phrase, const QString& rule, QStringList replacem
 QStringList marked(const TfSYS_HID& window)
 {
     QStringList found;
-    const QString text = window.mStilus->toPlainText();
-    for (const GrammarMarks::Mark& m : window.grammarMarks()->marks())
+    const QString text = window.tsStilus->mStilus->toPlainText();
+    for (const GrammarMarks::Mark& m : window.tsStilus->grammarMarks()->marks())
         found << text.mid(m.start, m.end - m.start) + u'@' + m.match.ruleId;
     return found;
 }
@@ -101,7 +104,7 @@ private slots:
     void markMenuOverSpellingMenu();
 
 private:
-    void check() { m_window->btRevisarGramatica->click(); }
+    void check() { m_window->tsStilus->btRevisarGramatica->click(); }
     void useStandIn(bool isPublic = true);
 
     TfSYS_HID* m_window = nullptr;
@@ -122,7 +125,7 @@ void tst_GrammarPage::init()
     m_window = new TfSYS_HID;
     // The checker's page comes from a server of its own on loopback, so
     // that the grammar server sees nothing but what is sent to it.
-    m_window->eURLStilus->setText(m_pages.url(QStringLiteral("/blank")).toString());
+    m_window->tsConfigurar->eURLStilus->setText(m_pages.url(QStringLiteral("/blank")).toString());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_window->activateWindow();
@@ -138,33 +141,35 @@ void tst_GrammarPage::cleanup()
 
 void tst_GrammarPage::useStandIn(bool isPublic)
 {
-    m_window->eURLLanguageTool->setText(m_server->baseUrl().toString());
-    m_window->ckbLTPublico->setChecked(isPublic);
+    m_window->tsConfigurar->eURLLanguageTool->setText(m_server->baseUrl().toString());
+    m_window->tsConfigurar->ckbLTPublico->setChecked(isPublic);
 }
 
 void tst_GrammarPage::controlsAndDefaults()
 {
-    QPushButton* button = m_window->btRevisarGramatica;
+    QPushButton* button = m_window->tsStilus->btRevisarGramatica;
     QCOMPARE(button->text(), QStringLiteral("Revisar &gramática"));
     QCOMPARE(button->parentWidget(), m_window->tsStilus);
     // Beside "Corregir", which keeps its place and caption.
-    QCOMPARE(m_window->btStilus->geometry(), QRect(672, 8, 97, 65));
-    QCOMPARE(m_window->btStilus->text(), QStringLiteral("&Corregir"));
-    QVERIFY(button->geometry().right() < m_window->btStilus->geometry().left());
-    QVERIFY(button->geometry().bottom() < m_window->mStilus->geometry().top());
-    QVERIFY(!button->geometry().intersects(m_window->eStilusURL->geometry()));
+    QCOMPARE(m_window->tsStilus->btStilus->geometry(), QRect(672, 8, 97, 65));
+    QCOMPARE(m_window->tsStilus->btStilus->text(), QStringLiteral("&Corregir"));
+    QVERIFY(button->geometry().right() < m_window->tsStilus->btStilus->geometry().left());
+    QVERIFY(button->geometry().bottom() < m_window->tsStilus->mStilus->geometry().top());
+    QVERIFY(!button->geometry().intersects(m_window->tsStilus->eStilusURL->geometry()));
 
     QAction* item = m_window->RevisarGramatica1;
     QCOMPARE(item->text(), QStringLiteral("Revisar &gramática"));
     QCOMPARE(m_window->Edicin1->actions().last(), item);
 
-    QCOMPARE(m_window->GroupBox6->title(), u"Revisión gramatical"_qs);
-    QCOMPARE(m_window->eURLLanguageTool->text(), QStringLiteral("https://api.languagetool.org/v2"));
-    QVERIFY(m_window->ckbLTPublico->isChecked());
-    QCOMPARE(m_window->eLenguaMaterna->text(), QStringLiteral("es"));
+    QCOMPARE(m_window->tsConfigurar->GroupBox6->title(), u"Revisión gramatical"_qs);
+    QCOMPARE(m_window->tsConfigurar->eURLLanguageTool->text(), QStringLiteral("https://api.languagetool.org/v2"));
+    QVERIFY(m_window->tsConfigurar->ckbLTPublico->isChecked());
+    QCOMPARE(m_window->tsConfigurar->eLenguaMaterna->text(), QStringLiteral("es"));
     // Below the other groups of the settings page.
-    for (const QGroupBox* g : m_window->GroupBox6->parentWidget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-        QVERIFY(g == m_window->GroupBox6 || g->geometry().bottom() < m_window->GroupBox6->geometry().top());
+    for (const QGroupBox* g :
+        m_window->tsConfigurar->GroupBox6->parentWidget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        QVERIFY(g == m_window->tsConfigurar->GroupBox6
+            || g->geometry().bottom() < m_window->tsConfigurar->GroupBox6->geometry().top());
 }
 
 void tst_GrammarPage::acceleratorsClashWithNothing()
@@ -192,7 +197,7 @@ void tst_GrammarPage::acceleratorsClashWithNothing()
         if (const QChar c = mnemonic(menu->text()); !c.isNull())
             window.insert(c, menu->text());
     }
-    const QChar g = mnemonic(m_window->btRevisarGramatica->text());
+    const QChar g = mnemonic(m_window->tsStilus->btRevisarGramatica->text());
     QCOMPARE(window.values(g), QStringList { QStringLiteral("btRevisarGramatica") });
     // Within "Edición", each item's letter is its own.
     QMultiHash<QChar, QString> edit;
@@ -215,8 +220,8 @@ void tst_GrammarPage::nothingSentUnasked()
     useStandIn();
     m_server->setFindings({ finding(QStringLiteral("los casa"), QStringLiteral("AGREEMENT")) });
     m_window->pcTools->setCurrentWidget(m_window->tsStilus);
-    m_window->mStilus->setFocus();
-    QTest::keyClicks(m_window->mStilus, QStringLiteral("Son los casa."));
+    m_window->tsStilus->mStilus->setFocus();
+    QTest::keyClicks(m_window->tsStilus->mStilus, QStringLiteral("Son los casa."));
     m_window->pcTools->setCurrentWidget(m_window->tsConfigurar);
     m_window->pcTools->setCurrentWidget(m_window->tsStilus);
     QTest::qWait(200);
@@ -239,22 +244,22 @@ void tst_GrammarPage::marksLandOnTheirCharacters()
         finding(QStringLiteral(" ,"), QStringLiteral("COMMA"), { "," }, QStringLiteral("typographical")),
         finding(QStringLiteral("  "), QStringLiteral("SPACES"), { " " }, QStringLiteral("whitespace")),
         finding(QStringLiteral("Ayer"), QStringLiteral("MORFOLOGIK_RULE_ES"), {}, QStringLiteral("misspelling")) });
-    m_window->mStilus->setPlainText(text);
+    m_window->tsStilus->mStilus->setPlainText(text);
     check();
     QCOMPARE(m_messages.texts(), QStringList());
     QCOMPARE(m_server->checkedTexts(), QStringList { text });
     QCOMPARE(marked(*m_window),
         (QStringList { "los casa@AGREEMENT", "casa.@OVERLAP", "muy muy@REPETITION", " ,@COMMA", "  @SPACES" }));
     // The text and its undo history are as they were.
-    QCOMPARE(m_window->mStilus->toPlainText(), text);
-    QCOMPARE(m_window->mStilus->document()->availableUndoSteps(), 0);
+    QCOMPARE(m_window->tsStilus->mStilus->toPlainText(), text);
+    QCOMPARE(m_window->tsStilus->mStilus->document()->availableUndoSteps(), 0);
 }
 
 void tst_GrammarPage::menuItemChecksFromAnyPage()
 {
     useStandIn();
     m_server->setFindings({ finding(QStringLiteral("a el"), QStringLiteral("A_EL"), { "al" }) });
-    m_window->mStilus->setPlainText(QStringLiteral("Vamos a el cine."));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("Vamos a el cine."));
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     m_window->RevisarGramatica1->trigger();
     QCOMPARE(m_window->pcTools->currentWidget(), m_window->tsStilus);
@@ -264,9 +269,9 @@ void tst_GrammarPage::menuItemChecksFromAnyPage()
     // otherwise take the key.
     m_server->setFindings({ finding(QStringLiteral("el cine"), QStringLiteral("B")) });
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
-    m_window->mmoOrigen->setFocus();
-    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
-    QTest::keyClick(m_window->mmoOrigen, Qt::Key_F7);
+    m_window->tsGTranslator->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->tsGTranslator->mmoOrigen->hasFocus());
+    QTest::keyClick(m_window->tsGTranslator->mmoOrigen, Qt::Key_F7);
     QTRY_COMPARE(marked(*m_window), QStringList { "el cine@B" });
     QCOMPARE(m_window->pcTools->currentWidget(), m_window->tsStilus);
     QCOMPARE(m_server->checks().size(), 2);
@@ -276,7 +281,7 @@ void tst_GrammarPage::laterCheckReplacesTheMarks()
 {
     useStandIn();
     m_server->setFindings({ finding(QStringLiteral("uno"), QStringLiteral("A")) });
-    m_window->mStilus->setPlainText(QStringLiteral("uno dos tres"));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("uno dos tres"));
     check();
     QCOMPARE(marked(*m_window), QStringList { "uno@A" });
     m_server->setFindings(
@@ -291,11 +296,11 @@ void tst_GrammarPage::settingsReachTheServer()
 {
     // An own server: the whole text in one request, the mother tongue as set.
     useStandIn(false);
-    m_window->eLenguaMaterna->setText(QStringLiteral("de-DE"));
+    m_window->tsConfigurar->eLenguaMaterna->setText(QStringLiteral("de-DE"));
     QString text;
     for (int i = 0; i < 600; ++i)
         text += QStringLiteral("Línea %1 de un texto largo que pasa de lejos los veinte kilobytes.\n").arg(i);
-    m_window->mStilus->setPlainText(text);
+    m_window->tsStilus->mStilus->setPlainText(text);
     check();
     QCOMPARE(m_server->checks().size(), 1);
     const QByteArray body = m_server->checks().first().body;
@@ -305,8 +310,8 @@ void tst_GrammarPage::settingsReachTheServer()
 
     // The public service: pieces of at most 20 KB; no mother tongue, none sent.
     m_server->server().clearRequests();
-    m_window->ckbLTPublico->setChecked(true);
-    m_window->eLenguaMaterna->clear();
+    m_window->tsConfigurar->ckbLTPublico->setChecked(true);
+    m_window->tsConfigurar->eLenguaMaterna->clear();
     check();
     QVERIFY(m_server->checks().size() >= 3);
     for (const LoopbackHttpServer::Request& r : m_server->checks()) {
@@ -338,8 +343,8 @@ void tst_GrammarPage::inputProblems()
     QFETCH(QString, message);
     useStandIn();
     if (address != QLatin1String("stand-in"))
-        m_window->eURLLanguageTool->setText(address);
-    m_window->mStilus->setPlainText(text);
+        m_window->tsConfigurar->eURLLanguageTool->setText(address);
+    m_window->tsStilus->mStilus->setPlainText(text);
     check();
     QCOMPARE(m_messages.texts(), QStringList { message });
     QCOMPARE(m_server->server().requests().size(), 0);
@@ -372,10 +377,10 @@ void tst_GrammarPage::failures()
     useStandIn();
     RequestLimits limits;
     limits.stall = 1s;
-    m_window->setGrammarRequestLimits(limits);
+    m_window->tsStilus->setGrammarRequestLimits(limits);
     m_server->setFindings({ finding(QStringLiteral("los casa"), QStringLiteral("AGREEMENT")) });
     const QString text = QStringLiteral("Son los casa.");
-    m_window->mStilus->setPlainText(text);
+    m_window->tsStilus->mStilus->setPlainText(text);
     check();
     QCOMPARE(marked(*m_window), QStringList { "los casa@AGREEMENT" });
 
@@ -384,7 +389,7 @@ void tst_GrammarPage::failures()
     m_server->replaceNextCheck(reply);
     check();
     QCOMPARE(m_messages.texts(), QStringList { message });
-    QCOMPARE(m_window->mStilus->toPlainText(), text);
+    QCOMPARE(m_window->tsStilus->mStilus->toPlainText(), text);
     QCOMPARE(marked(*m_window), QStringList { "los casa@AGREEMENT" });
 }
 
@@ -394,7 +399,7 @@ void tst_GrammarPage::progressNamesTheServerAndCancels()
     Reply silent;
     silent.mode = Reply::Mode::Silent;
     m_server->replaceNextCheck(silent);
-    m_window->mStilus->setPlainText(QStringLiteral("Son los casa."));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("Son los casa."));
     QString shown;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -411,7 +416,7 @@ void tst_GrammarPage::progressNamesTheServerAndCancels()
     // Cancelled: no box, nothing marked, the text as it was.
     QCOMPARE(m_messages.texts(), QStringList());
     QCOMPARE(marked(*m_window), QStringList());
-    QCOMPARE(m_window->mStilus->toPlainText(), QStringLiteral("Son los casa."));
+    QCOMPARE(m_window->tsStilus->mStilus->toPlainText(), QStringLiteral("Son los casa."));
 }
 
 void tst_GrammarPage::closingCancelsTheCheck()
@@ -421,11 +426,11 @@ void tst_GrammarPage::closingCancelsTheCheck()
     useStandIn();
     RequestLimits limits;
     limits.stall = 5s;
-    m_window->setGrammarRequestLimits(limits);
+    m_window->tsStilus->setGrammarRequestLimits(limits);
     Reply silent;
     silent.mode = Reply::Mode::Silent;
     m_server->replaceNextCheck(silent);
-    m_window->mStilus->setPlainText(QStringLiteral("Son los casa."));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("Son los casa."));
     connect(&m_server->server(), &LoopbackHttpServer::requestReceived, m_window, [this](int index) {
         if (m_server->server().requests().at(index).path == "/v2/check")
             QTimer::singleShot(0, m_window, [this] { m_window->close(); });
@@ -440,7 +445,7 @@ void tst_GrammarPage::closingCancelsTheCheck()
 void tst_GrammarPage::noFindingsAndIncompleteResults()
 {
     useStandIn();
-    m_window->mStilus->setPlainText(QStringLiteral("Todo bien."));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("Todo bien."));
     check();
     QCOMPARE(m_messages.texts(), QStringList { u"No se encontraron errores de gramática, estilo ni tipografía."_qs });
     m_messages.clear();
@@ -459,11 +464,11 @@ void tst_GrammarPage::markMenuOverSpellingMenu()
     // suggestions after them, then the box's own entries.
     useStandIn();
     m_server->setFindings({ finding(QStringLiteral("la cancion"), QStringLiteral("DET"), { "las canciones" }) });
-    m_window->mStilus->setPlainText(QStringLiteral("Canto la cancion."));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("Canto la cancion."));
     check();
     SpellCheck* spelling = m_window->findChild<SpellCheck*>();
     QTRY_VERIFY_WITH_TIMEOUT(spelling->dictionaries()->dictionary(QStringLiteral("es")), 60000);
-    QPlainTextEdit* box = m_window->mStilus;
+    QPlainTextEdit* box = m_window->tsStilus->mStilus;
     QTextCursor inWord(box->document());
     inWord.setPosition(int(box->toPlainText().indexOf(QStringLiteral("cancion"))) + 2);
     QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {},

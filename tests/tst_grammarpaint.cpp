@@ -1,6 +1,8 @@
+#include "CheckerPage.h"
 #include "GrammarMarks.h"
 #include "LanguageToolStandIn.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
 #include "SpellCheck.h"
 #include "SpellDictionaries.h"
 #include "vexa_main.h"
@@ -68,20 +70,20 @@ void tst_GrammarPaint::marksAreDrawnInTheirColours()
         finding(QStringLiteral("muy muy"), QStringLiteral("REPETITION"), QStringLiteral("style")),
         finding(QStringLiteral("punto ."), QStringLiteral("SPACE_DOT"), QStringLiteral("typographical")) });
     TfSYS_HID window;
-    window.eURLStilus->setText(pages.url(QStringLiteral("/blank")).toString());
-    window.eURLLanguageTool->setText(server.baseUrl().toString());
+    window.tsConfigurar->eURLStilus->setText(pages.url(QStringLiteral("/blank")).toString());
+    window.tsConfigurar->eURLLanguageTool->setText(server.baseUrl().toString());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.pcTools->setCurrentWidget(window.tsStilus);
-    QPlainTextEdit* box = window.mStilus;
+    QPlainTextEdit* box = window.tsStilus->mStilus;
     QFont font = box->font();
     font.setPixelSize(20);
     box->setFont(font);
     const QString text = QStringLiteral("😀 Son los casa, muy muy bonitas, sin cancion, y ya está el punto .");
     box->setPlainText(text);
-    window.btRevisarGramatica->click();
+    window.tsStilus->btRevisarGramatica->click();
     QCOMPARE(m_messages.texts(), QStringList());
-    QCOMPARE(window.grammarMarks()->marks().size(), 3);
+    QCOMPARE(window.tsStilus->grammarMarks()->marks().size(), 3);
     SpellCheck* spelling = window.findChild<SpellCheck*>();
     QTRY_VERIFY_WITH_TIMEOUT(spelling->dictionaries()->dictionary(QStringLiteral("es")), 60000);
 

@@ -1,5 +1,8 @@
+#include "DictionaryPage.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "WaitFor.h"
 #include "vexa_main.h"
 
@@ -107,7 +110,7 @@ void tst_Keyboard::menusOpenFromTheKeyboard()
     QFETCH(int, modifiers);
     QFETCH(QString, menu);
     // From a text box, where a key that opens nothing would type a letter.
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     const QString text = box->toPlainText();
     focus(box);
     QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -148,9 +151,9 @@ void tst_Keyboard::enterPressesTheFocusedButton()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, message);
-    m_window->mmoOrigen->clear();
-    m_window->mmoDestino->clear();
-    m_window->eURLGTranslate->clear();
+    m_window->tsGTranslator->mmoOrigen->clear();
+    m_window->tsGTranslator->mmoDestino->clear();
+    m_window->tsConfigurar->eURLGTranslate->clear();
     auto* target = m_window->findChild<QPushButton*>(button);
     QVERIFY(target);
     focus(target);
@@ -176,10 +179,10 @@ void tst_Keyboard::enterInTheWordBoxLooksItUp()
     QFETCH(int, modifiers);
     LoopbackHttpServer server;
     server.setPage("/buscar", "<!DOCTYPE html><meta charset=utf-8><title>casa</title><p>Edificio para habitar.</p>");
-    m_window->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
-    focus(m_window->eRae);
-    QTest::keyClicks(m_window->eRae, QStringLiteral("casa"));
-    QTest::keyClick(m_window->eRae, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    m_window->tsConfigurar->eURLRAE->setText(server.url(QStringLiteral("/buscar?LEMA=")).toString());
+    focus(m_window->tsRAE->eRae);
+    QTest::keyClicks(m_window->tsRAE->eRae, QStringLiteral("casa"));
+    QTest::keyClick(m_window->tsRAE->eRae, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(waitFor([&] { return !server.requestsTo("/buscar").isEmpty(); }));
     QCOMPARE(server.requestsTo("/buscar").constFirst().target, QByteArray("/buscar?LEMA=casa"));
     QVERIFY(m_messages.isEmpty());

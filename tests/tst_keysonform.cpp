@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "MessageRecorder.h"
 #include "TDBGrid.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QApplication>
@@ -337,8 +338,8 @@ void tst_KeysOnForm::mainWindowAltArrows()
     // The Alt+arrow press does nothing of its own: the tab bar keeps its page,
     // the language lists their entries.
     QCOMPARE(window.pcTools->currentIndex(), page);
-    QCOMPARE(window.icbIdiomaO->currentIndex(), 0);
-    QCOMPARE(window.icbIdiomaD->currentIndex(), 1);
+    QCOMPARE(window.tsGTranslator->icbIdiomaO->currentIndex(), 0);
+    QCOMPARE(window.tsGTranslator->icbIdiomaD->currentIndex(), 1);
 }
 
 void tst_KeysOnForm::otherArrowsReachTheControl()

@@ -1,7 +1,13 @@
+#include "CheckerPage.h"
 #include "Dialogs.h"
+#include "DictionaryPage.h"
 #include "FileNameEdit.h"
 #include "MessageRecorder.h"
 #include "PFocusHelper.h"
+#include "Settings.h"
+#include "SettingsPage.h"
+#include "StartPage.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QAction>
@@ -21,6 +27,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+// What a row of a table expects of the settings after its control changed.
+using SettingsChange = void (*)(Settings&);
+Q_DECLARE_METATYPE(SettingsChange)
+
 // The main window as a user first meets it: names, captions, defaults,
 // order of pages and controls, actions and the window-level handlers.
 class tst_MainWindow : public QObject {
@@ -35,6 +45,8 @@ private slots:
     void controls();
     void languageLists();
     void settingsDefaults();
+    void settingsFollowTheirControls_data();
+    void settingsFollowTheirControls();
     void tabOrder_data();
     void tabOrder();
     void actions_data();
@@ -203,7 +215,7 @@ void tst_MainWindow::languageLists()
         QStringLiteral("it: Italiano"), QStringLiteral("ca: Catalán"), QStringLiteral("gl: Gallego"),
         QStringLiteral("ga: Irlandés"), QStringLiteral("sv: Sueco"), QStringLiteral("no: Noruego"),
         QStringLiteral("da: Danés"), QStringLiteral("is: Islandés"), QStringLiteral("nl: Holandés") };
-    for (QComboBox* box : { m_window->icbIdiomaO, m_window->icbIdiomaD }) {
+    for (QComboBox* box : { m_window->tsGTranslator->icbIdiomaO, m_window->tsGTranslator->icbIdiomaD }) {
         QVERIFY(!box->isEditable());
         QCOMPARE(box->count(), expected.size());
         QCOMPARE(box->maxVisibleItems(), 17);
@@ -215,21 +227,69 @@ void tst_MainWindow::languageLists()
             QCOMPARE(flag.availableSizes().value(0), QSize(16, 11));
         }
     }
-    QCOMPARE(m_window->icbIdiomaO->currentIndex(), 0);
-    QCOMPARE(m_window->icbIdiomaD->currentIndex(), 1);
+    QCOMPARE(m_window->tsGTranslator->icbIdiomaO->currentIndex(), 0);
+    QCOMPARE(m_window->tsGTranslator->icbIdiomaD->currentIndex(), 1);
 }
 
 void tst_MainWindow::settingsDefaults()
 {
-    QCOMPARE(m_window->eURLGTranslate->text(), QStringLiteral("http://translate.google.es/translate_t"));
-    QCOMPARE(m_window->eURLStilus->text(), QStringLiteral("http://stilus.daedalus.es/stilus-es.php"));
-    QCOMPARE(m_window->eURLRAE->text(), QStringLiteral("http://buscon.rae.es/draeI/SrvltGUIBusUsual?origen=RAE&LEMA="));
-    QCOMPARE(m_window->eIM->text(), QString());
-    QVERIFY(m_window->ckbBorrar->isChecked());
-    QVERIFY(m_window->fnStilus->isHidden());
-    QCOMPARE(m_window->fnStilus->filter(),
+    QCOMPARE(m_window->tsConfigurar->eURLGTranslate->text(), QStringLiteral("http://translate.google.es/translate_t"));
+    QCOMPARE(m_window->tsConfigurar->eURLStilus->text(), QStringLiteral("http://stilus.daedalus.es/stilus-es.php"));
+    QCOMPARE(m_window->tsConfigurar->eURLRAE->text(),
+        QStringLiteral("http://buscon.rae.es/draeI/SrvltGUIBusUsual?origen=RAE&LEMA="));
+    QCOMPARE(m_window->tsConfigurar->eIM->text(), QString());
+    QVERIFY(m_window->tsGTranslator->ckbBorrar->isChecked());
+    QVERIFY(m_window->tsStilus->fnStilus->isHidden());
+    QCOMPARE(m_window->tsStilus->fnStilus->filter(),
         QStringLiteral("Soportados (txt/html/pdf/doc)|*.txt;*.html;*.htm;*.pdf;*.doc|Txt (*.txt)|*.txt|Html (*.html)|"
                        "*.html;*.htm|Pdf (*.pdf)|*.pdf|Doc (*.doc)|*.doc|Todos (*.*)|*.*"));
+}
+
+// clang-format off
+void tst_MainWindow::settingsFollowTheirControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<SettingsChange>("change");
+    auto row = [](const char* control, SettingsChange change) {
+        QTest::newRow(control) << QString::fromLatin1(control) << change;
+    };
+    row("eURLGTranslate", [](Settings& s) { s.translatorAddress = QStringLiteral("nuevo"); });
+    row("eURLStilus", [](Settings& s) { s.checkerAddress = QStringLiteral("nuevo"); });
+    row("eURLRAE", [](Settings& s) { s.academyAddress = QStringLiteral("nuevo"); });
+    row("eIM", [](Settings& s) { s.manualLanguage = QStringLiteral("nuevo"); });
+    row("cbMotor", [](Settings& s) { s.engine = EngineSetting::ApertiumServer; });
+    row("eURLApertium", [](Settings& s) { s.apertiumServer = QStringLiteral("nuevo"); });
+    row("eURLLanguageTool", [](Settings& s) { s.languageToolServer = QStringLiteral("nuevo"); });
+    row("eLenguaMaterna", [](Settings& s) { s.motherTongue = QStringLiteral("nuevo"); });
+    row("ckbLTPublico", [](Settings& s) { s.languageToolPublic = false; });
+    row("cbDiccionario", [](Settings& s) { s.dictionary = DictionarySetting::RaeOnly; });
+    row("eURLDict", [](Settings& s) { s.dictServer = QStringLiteral("nuevo"); });
+}
+// clang-format on
+
+// What the pages read is what the settings page shows: the controls start
+// from the defaults that every front door shares, and each control changes
+// its own setting and no other.
+void tst_MainWindow::settingsFollowTheirControls()
+{
+    QFETCH(QString, control);
+    QFETCH(SettingsChange, change);
+    SettingsPage* page = m_window->tsConfigurar;
+    QVERIFY(page->settings() == Settings {});
+    QVERIFY(m_window->settings() == Settings {});
+
+    QWidget* w = page->findChild<QWidget*>(control);
+    QVERIFY(w);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(QStringLiteral("nuevo"));
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        list->setCurrentIndex(list->count() - 1);
+    else if (auto* box = qobject_cast<QCheckBox*>(w))
+        box->toggle();
+    Settings expected;
+    change(expected);
+    QVERIFY(page->settings() == expected);
+    QVERIFY(m_window->settings() == expected);
 }
 
 // clang-format off
@@ -245,6 +305,11 @@ void tst_MainWindow::tabOrder_data()
     QTest::newRow("settings") << 4
                               << QStringList { "eURLGTranslate", "btIrURLGT", "eIM", "eURLStilus", "btIrStilus",
                                      "eURLRAE", "btIrRae" };
+    QTest::newRow("start") << 0 << QStringList { "Label34", "lEmail" };
+    // The server's address is off until its engine is chosen.
+    QTest::newRow("settings below the services")
+        << 4 << QStringList { "btIrRae", "cbMotor", "cbDiccionario", "eURLDict", "eURLLanguageTool", "eLenguaMaterna",
+                              "ckbLTPublico" };
 }
 // clang-format on
 
@@ -382,41 +447,41 @@ void tst_MainWindow::editActionsFollowTheFocusedBox()
     QApplication::setActiveWindow(m_window);
 
     // A button has the focus: no text box, nothing to do.
-    m_window->btRae->setFocus();
-    QTRY_VERIFY(m_window->btRae->hasFocus());
+    m_window->tsRAE->btRae->setFocus();
+    QTRY_VERIFY(m_window->tsRAE->btRae->hasFocus());
     State s = state();
     QVERIFY(!s.copy && !s.cut && !s.paste && !s.selectAll && !s.undo);
 
     // An empty box: nothing is possible yet.
-    m_window->eRae->setFocus();
-    QTRY_VERIFY(m_window->eRae->hasFocus());
+    m_window->tsRAE->eRae->setFocus();
+    QTRY_VERIFY(m_window->tsRAE->eRae->hasFocus());
     s = state();
     QVERIFY(!s.copy && !s.cut && !s.paste && !s.selectAll && !s.undo);
 
-    QTest::keyClicks(m_window->eRae, QStringLiteral("hola"));
+    QTest::keyClicks(m_window->tsRAE->eRae, QStringLiteral("hola"));
     s = state();
     QVERIFY(!s.copy && !s.cut && s.selectAll && s.undo);
 
-    m_window->eRae->selectAll();
+    m_window->tsRAE->eRae->selectAll();
     s = state();
     QVERIFY(s.copy && s.cut);
 
     QApplication::clipboard()->setText(QStringLiteral("x"));
     QTRY_VERIFY(m_window->EditPaste1->isEnabled());
 
-    m_window->eRae->setReadOnly(true);
-    m_window->eRae->deselect();
-    m_window->eRae->selectAll();
+    m_window->tsRAE->eRae->setReadOnly(true);
+    m_window->tsRAE->eRae->deselect();
+    m_window->tsRAE->eRae->selectAll();
     s = state();
     QVERIFY(s.copy && !s.cut && !s.paste && s.selectAll && !s.undo);
-    m_window->eRae->setReadOnly(false);
+    m_window->tsRAE->eRae->setReadOnly(false);
 }
 
 void tst_MainWindow::editActionsRunOnTheFocusedBox()
 {
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     QApplication::setActiveWindow(m_window);
-    QPlainTextEdit* memo = m_window->mmoOrigen;
+    QPlainTextEdit* memo = m_window->tsGTranslator->mmoOrigen;
     memo->setPlainText(QStringLiteral("Hola, mundo"));
     memo->setFocus();
     QTRY_VERIFY(memo->hasFocus());
@@ -438,9 +503,9 @@ void tst_MainWindow::ctrlQClosesFromATextBox()
 {
     m_window->pcTools->setCurrentWidget(m_window->tsStilus);
     QApplication::setActiveWindow(m_window);
-    m_window->mStilus->setFocus();
-    QTRY_VERIFY(m_window->mStilus->hasFocus());
-    QTest::keyClick(m_window->mStilus, Qt::Key_Q, Qt::ControlModifier);
+    m_window->tsStilus->mStilus->setFocus();
+    QTRY_VERIFY(m_window->tsStilus->mStilus->hasFocus());
+    QTest::keyClick(m_window->tsStilus->mStilus, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!m_window->isVisible());
 }
 
@@ -479,10 +544,10 @@ void tst_MainWindow::doubleClickEmptiesBoxes()
 
 void tst_MainWindow::statusLabelEmptyAfterShow()
 {
-    QCOMPARE(m_window->lStatus->text(), QString());
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QString());
     // The source box starts empty and says what to do.
-    QCOMPARE(m_window->mmoOrigen->toPlainText(), QString());
-    QVERIFY(m_window->mmoOrigen->placeholderText().contains(QStringLiteral("Traducir")));
+    QCOMPARE(m_window->tsGTranslator->mmoOrigen->toPlainText(), QString());
+    QVERIFY(m_window->tsGTranslator->mmoOrigen->placeholderText().contains(QStringLiteral("Traducir")));
 }
 
 // clang-format off
@@ -650,29 +715,30 @@ void tst_MainWindow::translationBoxesShareHeight()
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsGTranslator);
     QCoreApplication::processEvents();
-    QWidget* const row[] = { w.lIdiomaD, w.icbIdiomaD, w.btnTranslateD, w.btnTranslateO, w.lStatus, w.ckbBorrar };
+    QWidget* const row[] = { w.tsGTranslator->lIdiomaD, w.tsGTranslator->icbIdiomaD, w.tsGTranslator->btnTranslateD,
+        w.tsGTranslator->btnTranslateO, w.tsGTranslator->lStatus, w.tsGTranslator->ckbBorrar };
     auto offsets = [&] {
         QList<int> list;
         for (const QWidget* control : row)
-            list << control->y() - w.mmoOrigen->geometry().bottom();
-        list << w.mmoDestino->y() - w.mmoOrigen->geometry().bottom();
+            list << control->y() - w.tsGTranslator->mmoOrigen->geometry().bottom();
+        list << w.tsGTranslator->mmoDestino->y() - w.tsGTranslator->mmoOrigen->geometry().bottom();
         return list;
     };
     const QList<int> before = offsets();
-    const int source = w.mmoOrigen->height();
-    const int target = w.mmoDestino->height();
+    const int source = w.tsGTranslator->mmoOrigen->height();
+    const int target = w.tsGTranslator->mmoDestino->height();
     const int page = w.tsGTranslator->height();
 
     w.resize(w.width(), w.height() + extra);
     QTRY_COMPARE(w.tsGTranslator->height(), page + extra);
-    const int sourceGrew = w.mmoOrigen->height() - source;
-    const int targetGrew = w.mmoDestino->height() - target;
+    const int sourceGrew = w.tsGTranslator->mmoOrigen->height() - source;
+    const int targetGrew = w.tsGTranslator->mmoDestino->height() - target;
     // Both boxes take their half, and the row between them moves with the
     // source box's lower edge.
     QCOMPARE(sourceGrew + targetGrew, extra);
     QVERIFY2(qAbs(sourceGrew - targetGrew) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(sourceGrew).arg(targetGrew)));
     QCOMPARE(offsets(), before);
-    QCOMPARE(w.mmoDestino->geometry().bottom(), w.tsGTranslator->height() - 4);
+    QCOMPARE(w.tsGTranslator->mmoDestino->geometry().bottom(), w.tsGTranslator->height() - 4);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,4 +1,7 @@
+#include "CheckerPage.h"
+#include "DictionaryPage.h"
 #include "MessageRecorder.h"
+#include "TranslationPage.h"
 #include "WebModuleLoader.h"
 #include "vexa_main.h"
 
@@ -41,41 +44,41 @@ void tst_NoBrowserModule::pagesSayWhy()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     w.pcTools->setCurrentWidget(w.tsRAE);
-    QVERIFY(!w.wbRae);
-    auto* notice = w.wbRaeHost->findChild<QLabel*>();
+    QVERIFY(!w.tsRAE->wbRae);
+    auto* notice = w.tsRAE->wbRaeHost->findChild<QLabel*>();
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), why);
-    w.eRae->setText(QStringLiteral("casa"));
-    w.btRae->click();
+    w.tsRAE->eRae->setText(QStringLiteral("casa"));
+    w.tsRAE->btRae->click();
     QCOMPARE(m_messages.texts(), QStringList { why });
     // What this machine knows of the word is there all the same.
-    QVERIFY(w.tbDiccionario->isVisible());
-    QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("Sinónimos")));
+    QVERIFY(w.tsRAE->tbDiccionario->isVisible());
+    QVERIFY(w.tsRAE->tbDiccionario->toPlainText().contains(QStringLiteral("Sinónimos")));
     m_messages.clear();
 
     // The checker's page says it under its text box, which still takes text.
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QVERIFY(!w.wbStilus);
+    QVERIFY(!w.tsStilus->wbStilus);
     auto* stilusNotice = w.tsStilus->findChild<QLabel*>(QStringLiteral("lStilusSinNavegador"));
     QVERIFY(stilusNotice);
     QVERIFY(stilusNotice->isVisible());
     QCOMPARE(stilusNotice->text(), why);
-    QVERIFY(stilusNotice->geometry().top() > w.mStilus->geometry().bottom());
+    QVERIFY(stilusNotice->geometry().top() > w.tsStilus->mStilus->geometry().bottom());
     // Whole also in the smallest window.
     w.resize(200, 150);
     QCoreApplication::processEvents();
     QVERIFY(stilusNotice->heightForWidth(stilusNotice->width()) <= stilusNotice->height());
     QVERIFY(stilusNotice->geometry().bottom() < w.tsStilus->height());
-    w.mStilus->setPlainText(QStringLiteral("Hola"));
-    w.btStilus->click();
+    w.tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
+    w.tsStilus->btStilus->click();
     QCOMPARE(m_messages.texts(), QStringList { why });
 
     // The rest of the window goes on as ever.
     m_messages.clear();
     w.pcTools->setCurrentWidget(w.tsGTranslator);
-    w.mmoOrigen->clear();
-    w.btnTranslateO->click();
+    w.tsGTranslator->mmoOrigen->clear();
+    w.tsGTranslator->btnTranslateO->click();
     QCOMPARE(m_messages.texts(), QStringList { QStringLiteral("Nada que traducir!!") });
 }
 

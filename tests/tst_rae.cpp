@@ -1,6 +1,9 @@
 #include "Dialogs.h"
+#include "DictionaryPage.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
+#include "StartPage.h"
 #include "WaitFor.h"
 #include "WebViews.h"
 #include "vexa_main.h"
@@ -69,7 +72,7 @@ void tst_Rae::init()
 {
     m_messages.clear();
     m_server.clearRequests();
-    m_window->cbDiccionario->setCurrentIndex(int(DictionarySetting::Automatic));
+    m_window->tsConfigurar->cbDiccionario->setCurrentIndex(int(DictionarySetting::Automatic));
 }
 
 void tst_Rae::browserMadeWhenPageFirstShown()
@@ -77,12 +80,12 @@ void tst_Rae::browserMadeWhenPageFirstShown()
     TfSYS_HID w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY2(!w.wbRae, "the browser engine started before the page was shown");
+    QVERIFY2(!w.tsRAE->wbRae, "the browser engine started before the page was shown");
     w.pcTools->setCurrentWidget(w.tsRAE);
-    QVERIFY(w.wbRae);
-    QVERIFY(webView(w.wbRae)->isVisible());
-    QVERIFY(w.wbRaeHost->isAncestorOf(webView(w.wbRae)));
-    QVERIFY(webView(w.wbRae)->url().isEmpty()); // showing the page loads nothing
+    QVERIFY(w.tsRAE->wbRae);
+    QVERIFY(webView(w.tsRAE->wbRae)->isVisible());
+    QVERIFY(w.tsRAE->wbRaeHost->isAncestorOf(webView(w.tsRAE->wbRae)));
+    QVERIFY(webView(w.tsRAE->wbRae)->url().isEmpty()); // showing the page loads nothing
 }
 
 // clang-format off
@@ -113,17 +116,17 @@ void tst_Rae::navigatedAddress()
     QFETCH(QByteArray, target);
 
     TfSYS_HID& w = *m_window;
-    w.cbDiccionario->setCurrentIndex(setting);
+    w.tsConfigurar->cbDiccionario->setCurrentIndex(setting);
     w.pcTools->setCurrentWidget(w.tsRAE);
-    w.eURLRAE->setText(m_server.url(base).toString());
-    w.eRae->setText(word);
-    QSignalSpy loaded(webView(w.wbRae), &QWebEngineView::loadFinished);
-    w.btRae->click();
+    w.tsConfigurar->eURLRAE->setText(m_server.url(base).toString());
+    w.tsRAE->eRae->setText(word);
+    QSignalSpy loaded(webView(w.tsRAE->wbRae), &QWebEngineView::loadFinished);
+    w.tsRAE->btRae->click();
     QVERIFY(waitFor([&] { return !pageRequests().isEmpty(); }));
     QCOMPARE(pageRequests().first(), target);
     QVERIFY(waitFor([&] { return !loaded.isEmpty(); }));
     QCOMPARE(loaded.first().first().toBool(), true);
-    QCOMPARE(webView(w.wbRae)->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), target);
+    QCOMPARE(webView(w.tsRAE->wbRae)->url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), target);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -149,48 +152,48 @@ void tst_Rae::nothingToLookUp()
     QFETCH(bool, nothing);
 
     TfSYS_HID& w = *m_window;
-    w.cbDiccionario->setCurrentIndex(setting);
+    w.tsConfigurar->cbDiccionario->setCurrentIndex(setting);
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.pcTools->setCurrentWidget(w.tsRAE);
-    w.eURLRAE->setText(baseEmpty ? QString() : lookUpBase());
-    w.eRae->setText(word);
-    w.tbDiccionario->clear();
-    const QUrl before = webView(w.wbRae)->url();
-    w.btRae->setFocus();
-    QTest::keyClick(w.btRae, Qt::Key_Space);
+    w.tsConfigurar->eURLRAE->setText(baseEmpty ? QString() : lookUpBase());
+    w.tsRAE->eRae->setText(word);
+    w.tsRAE->tbDiccionario->clear();
+    const QUrl before = webView(w.tsRAE->wbRae)->url();
+    w.tsRAE->btRae->setFocus();
+    QTest::keyClick(w.tsRAE->btRae, Qt::Key_Space);
     if (nothing) {
         QCOMPARE(m_messages.texts(), QStringList { "Nada que consultar" });
-        QCOMPARE(QApplication::focusWidget(), w.eRae);
+        QCOMPARE(QApplication::focusWidget(), w.tsRAE->eRae);
     } else {
         QVERIFY(m_messages.isEmpty());
-        QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("vivienda")));
+        QVERIFY(w.tsRAE->tbDiccionario->toPlainText().contains(QStringLiteral("vivienda")));
     }
     QTest::qWait(300); // a look-up would have reached the server by now
     QVERIFY(pageRequests().isEmpty());
-    QCOMPARE(webView(w.wbRae)->url(), before);
+    QCOMPARE(webView(w.tsRAE->wbRae)->url(), before);
 }
 
 void tst_Rae::answerStaysWhileAway()
 {
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsRAE);
-    w.eURLRAE->setText(lookUpBase());
-    w.eRae->setText(QStringLiteral("casa"));
-    QSignalSpy loaded(webView(w.wbRae), &QWebEngineView::loadFinished);
-    w.btRae->click();
+    w.tsConfigurar->eURLRAE->setText(lookUpBase());
+    w.tsRAE->eRae->setText(QStringLiteral("casa"));
+    QSignalSpy loaded(webView(w.tsRAE->wbRae), &QWebEngineView::loadFinished);
+    w.tsRAE->btRae->click();
     QVERIFY(waitFor([&] { return !loaded.isEmpty(); }));
-    waitFor([&] { return webView(w.wbRae)->url().query() == QStringLiteral("origen=RAE&LEMA=casa"); });
-    QCOMPARE(webView(w.wbRae)->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
-    waitFor([&] { return webView(w.wbRae)->title() == QStringLiteral("Diccionario"); });
-    QCOMPARE(webView(w.wbRae)->title(), QStringLiteral("Diccionario"));
+    waitFor([&] { return webView(w.tsRAE->wbRae)->url().query() == QStringLiteral("origen=RAE&LEMA=casa"); });
+    QCOMPARE(webView(w.tsRAE->wbRae)->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
+    waitFor([&] { return webView(w.tsRAE->wbRae)->title() == QStringLiteral("Diccionario"); });
+    QCOMPARE(webView(w.tsRAE->wbRae)->title(), QStringLiteral("Diccionario"));
     const qsizetype asked = pageRequests().size();
 
     w.pcTools->setCurrentWidget(w.tsInicio);
     w.pcTools->setCurrentWidget(w.tsRAE);
     QTest::qWait(300);
     QCOMPARE(pageRequests().size(), asked);
-    QCOMPARE(webView(w.wbRae)->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
+    QCOMPARE(webView(w.tsRAE->wbRae)->url().query(), QStringLiteral("origen=RAE&LEMA=casa"));
 }
 
 void tst_Rae::localAnswerDoesNotWaitForTheAcademia_data()
@@ -209,19 +212,19 @@ void tst_Rae::localAnswerDoesNotWaitForTheAcademia()
 
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsRAE);
-    w.eURLRAE->setText(lookUpBase());
-    w.eRae->setText(QStringLiteral("corrieron"));
-    w.btRae->click();
+    w.tsConfigurar->eURLRAE->setText(lookUpBase());
+    w.tsRAE->eRae->setText(QStringLiteral("corrieron"));
+    w.tsRAE->btRae->click();
     // The click has returned with this machine's answer on screen, beside
     // the page being asked for.
-    QVERIFY(w.tbDiccionario->isVisible());
-    QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr.")));
-    QVERIFY(webView(w.wbRae)->isVisible());
+    QVERIFY(w.tsRAE->tbDiccionario->isVisible());
+    QVERIFY(w.tsRAE->tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr.")));
+    QVERIFY(webView(w.tsRAE->wbRae)->isVisible());
     QVERIFY(waitFor([&] { return !pageRequests().isEmpty(); }));
     QCOMPARE(pageRequests().first(), kLookUpBase + "corrieron");
     // Whatever the page does then, the answer stays.
     QTest::qWait(500);
-    QVERIFY(w.tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr.")));
+    QVERIFY(w.tsRAE->tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr.")));
     QVERIFY(m_messages.isEmpty());
 }
 

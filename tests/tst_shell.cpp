@@ -1,8 +1,11 @@
+#include "CheckerPage.h"
 #include "ClickLabel.h"
 #include "DesktopShell.h"
 #include "Dialogs.h"
+#include "DictionaryPage.h"
 #include "MessageRecorder.h"
 #include "PFocusHelper.h"
+#include "StartPage.h"
 #include "func_for_html.h"
 #include "vexa_main.h"
 
@@ -265,7 +268,7 @@ void tst_Shell::handlers()
     }
     QCOMPARE(m_opened, opened);
     QCOMPARE(m_messages.texts(), messages);
-    QVERIFY(!w.wbStilus && !w.wbRae);
+    QVERIFY(!w.tsStilus->wbStilus && !w.tsRAE->wbRae);
 }
 
 // clang-format off
@@ -292,10 +295,10 @@ void tst_Shell::linksFromTheKeyboard()
     // Tab walks from the page's tab to the first link and on to the second.
     w.pcTools->tabBar()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), w.Label34);
+    QTRY_COMPARE(QApplication::focusWidget(), w.tsInicio->Label34);
     if (link == QLatin1String("lEmail")) {
-        QTest::keyClick(w.Label34, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), w.lEmail);
+        QTest::keyClick(w.tsInicio->Label34, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), w.tsInicio->lEmail);
     }
     // A focused link shows the focus frame as a button does.
     QTRY_COMPARE(w.PFocusHelper1->FocusControl(), QApplication::focusWidget());

@@ -1,9 +1,11 @@
+#include "CheckerPage.h"
 #include "Languages.h"
 #include "MessageRecorder.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
 #include "SpellDictionaries.h"
 #include "SpellHighlighter.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QAction>
@@ -115,7 +117,7 @@ void tst_Spelling::init()
     m_messages.clear();
     m_window = new TfSYS_HID;
     // Text in the source box, as a person would have typed it.
-    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Typing needs the focus, which a bare X server gives only when asked.
@@ -187,7 +189,9 @@ void tst_Spelling::marksUnknownWords()
     auto* memo = m_window->findChild<QPlainTextEdit*>(box);
     QVERIFY(memo);
     if (language >= 0)
-        (memo == m_window->mmoOrigen ? m_window->icbIdiomaO : m_window->icbIdiomaD)->setCurrentIndex(language);
+        (memo == m_window->tsGTranslator->mmoOrigen ? m_window->tsGTranslator->icbIdiomaO
+                                                    : m_window->tsGTranslator->icbIdiomaD)
+            ->setCurrentIndex(language);
     // The checker's page is not shown (that would start the browser engine):
     // its box is marked with the Spanish dictionary the source box loaded.
     memo->setPlainText(text);
@@ -197,15 +201,15 @@ void tst_Spelling::marksUnknownWords()
 void tst_Spelling::marksFollowTheLanguageList()
 {
     QVERIFY(openTranslationPage());
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     box->setPlainText(u"canción colour"_qs);
     QTRY_COMPARE(markedWords(box), QStringList { "colour" });
-    m_window->icbIdiomaO->setCurrentIndex(1);
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(markedWords(box), QStringList { u"canción"_qs }, kDictionaryWait);
-    m_window->icbIdiomaO->setCurrentIndex(0);
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(0);
     QTRY_COMPARE(markedWords(box), QStringList { "colour" });
     // The lower list leaves the upper box alone.
-    m_window->icbIdiomaD->setCurrentIndex(0);
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(0);
     QTest::qWait(50);
     QCOMPARE(markedWords(box), QStringList { "colour" });
 }
@@ -213,7 +217,7 @@ void tst_Spelling::marksFollowTheLanguageList()
 void tst_Spelling::suggestionReplacesTheWordInOneUndoStep()
 {
     QVERIFY(openTranslationPage());
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     box->clear();
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
@@ -246,7 +250,7 @@ void tst_Spelling::contextMenuOnAMarkedWord()
 {
     QFETCH(bool, menuKey);
     QVERIFY(openTranslationPage());
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     box->setPlainText(QStringLiteral("la cancion de hoy"));
     QTRY_COMPARE(markedWords(box), QStringList { "cancion" });
     box->setFocus();
@@ -287,7 +291,7 @@ void tst_Spelling::contextMenuOnAMarkedWord()
 void tst_Spelling::contextMenuElsewhereIsTheBoxsOwn()
 {
     QVERIFY(openTranslationPage());
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     box->setPlainText(QStringLiteral("la cancion de hoy"));
     QTRY_COMPARE(markedWords(box), QStringList { "cancion" });
     const std::unique_ptr<QMenu> own(box->createStandardContextMenu());
@@ -308,31 +312,32 @@ void tst_Spelling::ignoreClearsTheWordEverywhere()
 {
     QVERIFY(openTranslationPage());
     // "cancion" is unknown to both the Spanish and the English dictionary.
-    m_window->mmoOrigen->setPlainText(QStringLiteral("una cancion, otra cancion"));
-    m_window->mmoDestino->setPlainText(QStringLiteral("Cancion and CANCION"));
-    m_window->mStilus->setPlainText(QStringLiteral("cancion y cansion"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("una cancion, otra cancion"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("Cancion and CANCION"));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("cancion y cansion"));
     QTRY_COMPARE_WITH_TIMEOUT(
-        markedWords(m_window->mmoDestino), (QStringList { "Cancion", "CANCION" }), kDictionaryWait);
-    QTRY_COMPARE(markedWords(m_window->mmoOrigen), (QStringList { "cancion", "cancion" }));
-    QTRY_COMPARE(markedWords(m_window->mStilus), (QStringList { "cancion", "cansion" }));
+        markedWords(m_window->tsGTranslator->mmoDestino), (QStringList { "Cancion", "CANCION" }), kDictionaryWait);
+    QTRY_COMPARE(markedWords(m_window->tsGTranslator->mmoOrigen), (QStringList { "cancion", "cancion" }));
+    QTRY_COMPARE(markedWords(m_window->tsStilus->mStilus), (QStringList { "cancion", "cansion" }));
 
-    const std::unique_ptr<QMenu> menu(
-        spellCheck()->contextMenu(m_window->mmoOrigen)->createMenu(positionIn(m_window->mmoOrigen, "cancion")));
+    const std::unique_ptr<QMenu> menu(spellCheck()
+                                          ->contextMenu(m_window->tsGTranslator->mmoOrigen)
+                                          ->createMenu(positionIn(m_window->tsGTranslator->mmoOrigen, "cancion")));
     QAction* ignore = actionNamed(menu.get(), QStringLiteral("&Ignorar"));
     QVERIFY(ignore);
     ignore->trigger();
-    QCOMPARE(markedWords(m_window->mmoOrigen), QStringList());
-    QCOMPARE(markedWords(m_window->mmoDestino), QStringList());
-    QCOMPARE(markedWords(m_window->mStilus), QStringList { "cansion" });
+    QCOMPARE(markedWords(m_window->tsGTranslator->mmoOrigen), QStringList());
+    QCOMPARE(markedWords(m_window->tsGTranslator->mmoDestino), QStringList());
+    QCOMPARE(markedWords(m_window->tsStilus->mStilus), QStringList { "cansion" });
     // Nothing was written into the text.
-    QCOMPARE(m_window->mmoOrigen->toPlainText(), QStringLiteral("una cancion, otra cancion"));
+    QCOMPARE(m_window->tsGTranslator->mmoOrigen->toPlainText(), QStringLiteral("una cancion, otra cancion"));
 
     // Typed again, the word stays unmarked.
-    m_window->mmoOrigen->setFocus();
-    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
-    m_window->mmoOrigen->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_window->mmoOrigen, QStringLiteral(" cancion cancionn"));
-    QCOMPARE(markedWords(m_window->mmoOrigen), QStringList { "cancionn" });
+    m_window->tsGTranslator->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->tsGTranslator->mmoOrigen->hasFocus());
+    m_window->tsGTranslator->mmoOrigen->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_window->tsGTranslator->mmoOrigen, QStringLiteral(" cancion cancionn"));
+    QCOMPARE(markedWords(m_window->tsGTranslator->mmoOrigen), QStringList { "cancionn" });
 }
 
 void tst_Spelling::menuItemTurnsEveryMarkOff()
@@ -346,35 +351,38 @@ void tst_Spelling::menuItemTurnsEveryMarkOff()
     QVERIFY(m_window->Edicin1->actions().contains(item));
 
     QVERIFY(openTranslationPage());
-    m_window->mmoOrigen->setPlainText(QStringLiteral("cancion"));
-    m_window->mmoDestino->setPlainText(QStringLiteral("colur"));
-    m_window->mStilus->setPlainText(QStringLiteral("cancion"));
-    QTRY_COMPARE_WITH_TIMEOUT(markedWords(m_window->mmoDestino), QStringList { "colur" }, kDictionaryWait);
-    QTRY_COMPARE(markedWords(m_window->mmoOrigen), QStringList { "cancion" });
-    QTRY_COMPARE(markedWords(m_window->mStilus), QStringList { "cancion" });
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("cancion"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("colur"));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("cancion"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        markedWords(m_window->tsGTranslator->mmoDestino), QStringList { "colur" }, kDictionaryWait);
+    QTRY_COMPARE(markedWords(m_window->tsGTranslator->mmoOrigen), QStringList { "cancion" });
+    QTRY_COMPARE(markedWords(m_window->tsStilus->mStilus), QStringList { "cancion" });
 
     item->trigger();
     QVERIFY(!item->isChecked());
-    for (QPlainTextEdit* box : { m_window->mmoOrigen, m_window->mmoDestino, m_window->mStilus })
+    for (QPlainTextEdit* box :
+        { m_window->tsGTranslator->mmoOrigen, m_window->tsGTranslator->mmoDestino, m_window->tsStilus->mStilus })
         QCOMPARE(markedWords(box), QStringList());
     // Off, the context menu has no spelling entries, and new text stays unmarked.
-    const std::unique_ptr<QMenu> own(m_window->mmoOrigen->createStandardContextMenu());
-    const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(m_window->mmoOrigen)->createMenu(1));
+    const std::unique_ptr<QMenu> own(m_window->tsGTranslator->mmoOrigen->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(m_window->tsGTranslator->mmoOrigen)->createMenu(1));
     QCOMPARE(actionTexts(menu.get()), withSynonyms(actionTexts(own.get())));
-    m_window->mmoOrigen->setPlainText(QStringLiteral("otra cancion"));
-    m_window->icbIdiomaO->setCurrentIndex(1);
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("otra cancion"));
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(1);
     QTest::qWait(50);
-    QCOMPARE(markedWords(m_window->mmoOrigen), QStringList());
+    QCOMPARE(markedWords(m_window->tsGTranslator->mmoOrigen), QStringList());
 
     item->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(markedWords(m_window->mmoOrigen), (QStringList { "otra", "cancion" }), kDictionaryWait);
-    QCOMPARE(markedWords(m_window->mmoDestino), QStringList { "colur" });
-    QCOMPARE(markedWords(m_window->mStilus), QStringList { "cancion" });
+    QTRY_COMPARE_WITH_TIMEOUT(
+        markedWords(m_window->tsGTranslator->mmoOrigen), (QStringList { "otra", "cancion" }), kDictionaryWait);
+    QCOMPARE(markedWords(m_window->tsGTranslator->mmoDestino), QStringList { "colur" });
+    QCOMPARE(markedWords(m_window->tsStilus->mStilus), QStringList { "cancion" });
 }
 
 void tst_Spelling::marksLeaveTextUndoAndActionsAlone()
 {
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
@@ -399,15 +407,16 @@ void tst_Spelling::marksLeaveTextUndoAndActionsAlone()
     unchanged();
     m_window->RevisarOrtografia1->trigger();
     m_window->RevisarOrtografia1->trigger();
-    m_window->icbIdiomaO->setCurrentIndex(1);
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(markedWords(box).contains(QStringLiteral("Hola")), kDictionaryWait);
     unchanged();
 
     // A box filled by the program is not modified by its marks either.
-    m_window->mmoDestino->setPlainText(QStringLiteral("colur"));
-    QTRY_COMPARE_WITH_TIMEOUT(markedWords(m_window->mmoDestino), QStringList { "colur" }, kDictionaryWait);
-    QVERIFY(!m_window->mmoDestino->document()->isModified());
-    QCOMPARE(m_window->mmoDestino->document()->availableUndoSteps(), 0);
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("colur"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        markedWords(m_window->tsGTranslator->mmoDestino), QStringList { "colur" }, kDictionaryWait);
+    QVERIFY(!m_window->tsGTranslator->mmoDestino->document()->isModified());
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->document()->availableUndoSteps(), 0);
 }
 
 void tst_Spelling::missingDictionaryLeavesNoMarks()
@@ -437,8 +446,8 @@ void tst_Spelling::wheelReadsOnlyWhereTheListRests()
 {
     QVERIFY(openTranslationPage());
     SpellDictionaries* dictionaries = spellCheck()->dictionaries();
-    QComboBox* list = m_window->icbIdiomaO;
-    m_window->mmoOrigen->setPlainText(QStringLiteral("xqzwv"));
+    QComboBox* list = m_window->tsGTranslator->icbIdiomaO;
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("xqzwv"));
     QCOMPARE(list->currentIndex(), 0);
     // A quick turn of the wheel: one step after the other, from the first
     // entry to the last.
@@ -448,7 +457,7 @@ void tst_Spelling::wheelReadsOnlyWhereTheListRests()
     QCOMPARE(list->currentIndex(), last);
     QTRY_COMPARE_WITH_TIMEOUT(
         dictionaries->status(codeAt(list, last)), SpellDictionaries::Status::Ready, kDictionaryWait);
-    QTRY_COMPARE(markedWords(m_window->mmoOrigen), QStringList { "xqzwv" });
+    QTRY_COMPARE(markedWords(m_window->tsGTranslator->mmoOrigen), QStringList { "xqzwv" });
     for (int passed = 1; passed < last; ++passed)
         QCOMPARE(dictionaries->status(codeAt(list, passed)), SpellDictionaries::Status::NotRequested);
     // Spanish, read before, is kept.
@@ -458,14 +467,16 @@ void tst_Spelling::wheelReadsOnlyWhereTheListRests()
 void tst_Spelling::dictionariesNoBoxUsesAreFreed()
 {
     SpellDictionaries* dictionaries = spellCheck()->dictionaries();
-    QComboBox* list = m_window->icbIdiomaO;
+    QComboBox* list = m_window->tsGTranslator->icbIdiomaO;
     // The checker's box keeps Spanish in use, the result box English.
-    m_window->mStilus->setPlainText(QStringLiteral("cancion"));
-    m_window->mmoDestino->setPlainText(QStringLiteral("colur"));
-    m_window->mmoOrigen->setPlainText(QStringLiteral("cancion"));
+    m_window->tsStilus->mStilus->setPlainText(QStringLiteral("cancion"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("colur"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("cancion"));
     QVERIFY(openTranslationPage());
-    const QString english = codeAt(m_window->icbIdiomaD, m_window->icbIdiomaD->currentIndex());
-    QTRY_COMPARE_WITH_TIMEOUT(markedWords(m_window->mmoDestino), QStringList { "colur" }, kDictionaryWait);
+    const QString english
+        = codeAt(m_window->tsGTranslator->icbIdiomaD, m_window->tsGTranslator->icbIdiomaD->currentIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        markedWords(m_window->tsGTranslator->mmoDestino), QStringList { "colur" }, kDictionaryWait);
 
     // The source list comes to rest on one language after another, each
     // read before the next.
@@ -488,17 +499,17 @@ void tst_Spelling::dictionariesNoBoxUsesAreFreed()
     }
     for (const QString& used : { QStringLiteral("es"), english, resting })
         QVERIFY2(dictionaries->dictionary(used), qPrintable(used));
-    QCOMPARE(markedWords(m_window->mStilus), QStringList { "cancion" });
-    QCOMPARE(markedWords(m_window->mmoDestino), QStringList { "colur" });
+    QCOMPARE(markedWords(m_window->tsStilus->mStilus), QStringList { "cancion" });
+    QCOMPARE(markedWords(m_window->tsGTranslator->mmoDestino), QStringList { "colur" });
 }
 
 void tst_Spelling::noSuggestionsForAWordOutsideTheCharset()
 {
     QVERIFY(openTranslationPage());
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     // Norwegian's dictionary is written in ISO-8859-1, which has no "ł".
-    m_window->icbIdiomaO->setCurrentIndex(10);
-    QCOMPARE(codeAt(m_window->icbIdiomaO, 10), QStringLiteral("no"));
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(10);
+    QCOMPARE(codeAt(m_window->tsGTranslator->icbIdiomaO, 10), QStringLiteral("no"));
     box->setPlainText(u"huł hus"_qs);
     QTRY_COMPARE_WITH_TIMEOUT(markedWords(box), QStringList { u"huł"_qs }, kDictionaryWait);
     const std::unique_ptr<QMenu> menu(spellCheck()->contextMenu(box)->createMenu(positionIn(box, u"huł"_qs)));

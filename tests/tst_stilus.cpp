@@ -1,8 +1,10 @@
+#include "CheckerPage.h"
 #include "Dialogs.h"
 #include "Job.h"
 #include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
 #include "WaitFor.h"
 #include "WebBrowser.h"
 #include "WebViews.h"
@@ -96,12 +98,12 @@ void tst_Stilus::init()
 std::unique_ptr<TfSYS_HID> tst_Stilus::openChecker(const QByteArray& path)
 {
     auto w = std::make_unique<TfSYS_HID>();
-    w->eURLStilus->setText(m_server.url(QString::fromLatin1(path)).toString());
+    w->tsConfigurar->eURLStilus->setText(m_server.url(QString::fromLatin1(path)).toString());
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
         return nullptr;
     w->pcTools->setCurrentWidget(w->tsStilus);
-    if (!w->wbStilus || !waitFor([&] { return w->wbStilus->hasDocument(); }, 30000))
+    if (!w->tsStilus->wbStilus || !waitFor([&] { return w->tsStilus->wbStilus->hasDocument(); }, 30000))
         return nullptr;
     return w;
 }
@@ -130,24 +132,24 @@ QWidget* tst_Stilus::firstAnswer(const QWidget* window)
 void tst_Stilus::notLoadedYet()
 {
     TfSYS_HID w;
-    w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
-    w.mStilus->setPlainText(QStringLiteral("Hola"));
+    w.tsConfigurar->eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
+    w.tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY2(!w.wbStilus, "the browser engine started before the page was shown");
+    QVERIFY2(!w.tsStilus->wbStilus, "the browser engine started before the page was shown");
 
-    w.btStilus->click(); // never shown
+    w.tsStilus->btStilus->click(); // never shown
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QVERIFY(w.wbStilus);
-    QVERIFY(!w.wbStilus->widget()->isVisible());
-    QVERIFY(w.wbStilus->widget()->size().isEmpty());
-    QCOMPARE(w.wbStilus->widget()->focusPolicy(), Qt::NoFocus);
-    w.btStilus->click(); // shown, still loading
+    QVERIFY(w.tsStilus->wbStilus);
+    QVERIFY(!w.tsStilus->wbStilus->widget()->isVisible());
+    QVERIFY(w.tsStilus->wbStilus->widget()->size().isEmpty());
+    QCOMPARE(w.tsStilus->wbStilus->widget()->focusPolicy(), Qt::NoFocus);
+    w.tsStilus->btStilus->click(); // shown, still loading
     QCOMPARE(m_messages.texts(), QStringList({ kNotLoaded, kNotLoaded }));
 
-    QVERIFY(waitFor([&] { return w.wbStilus->hasDocument(); }));
+    QVERIFY(waitFor([&] { return w.tsStilus->wbStilus->hasDocument(); }));
     m_messages.clear();
-    w.btStilus->click(); // a later click tries again
+    w.tsStilus->btStilus->click(); // a later click tries again
     waitFor([&] { return answers().size() == 1; });
     QCOMPARE(answers().size(), 1);
     QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
@@ -203,16 +205,16 @@ void tst_Stilus::whatTheFormReceives()
     QFETCH(QString, url);
 
     TfSYS_HID& w = *m_window;
-    evaluate(webPage(w.wbStilus), QStringLiteral("document.forms[0].reset()"));
-    w.mStilus->setPlainText(text);
-    w.eStilusURL->setText(address);
-    w.btStilus->click();
+    evaluate(webPage(w.tsStilus->wbStilus), QStringLiteral("document.forms[0].reset()"));
+    w.tsStilus->mStilus->setPlainText(text);
+    w.tsStilus->eStilusURL->setText(address);
+    w.tsStilus->btStilus->click();
 
     if (!sent) {
         QCOMPARE(m_messages.texts(), QStringList { kNothing });
         // Whatever reaches the server first must be this known check.
-        w.mStilus->setPlainText(QStringLiteral("centinela"));
-        w.btStilus->click();
+        w.tsStilus->mStilus->setPlainText(QStringLiteral("centinela"));
+        w.tsStilus->btStilus->click();
         waitFor([&] { return answers().size() == 1; });
         QCOMPARE(answers().size(), 1);
         QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("centinela"));
@@ -234,9 +236,9 @@ void tst_Stilus::formFillingWaitsThroughTheTracker()
     JobTracker* const windows = vexa::jobTracker();
     vexa::setJobTracker(&tracker);
     TfSYS_HID& w = *m_window;
-    w.mStilus->setPlainText(QStringLiteral("Hola"));
-    w.eStilusURL->setText(QStringLiteral("http://"));
-    w.btStilus->click();
+    w.tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
+    w.tsStilus->eStilusURL->setText(QStringLiteral("http://"));
+    w.tsStilus->btStilus->click();
     vexa::setJobTracker(windows);
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(tracker.waited,
@@ -252,15 +254,15 @@ void tst_Stilus::formFillingWaitsThroughTheTracker()
 void tst_Stilus::earlierTextStaysInForm()
 {
     TfSYS_HID& w = *m_window;
-    w.mStilus->setPlainText(QStringLiteral("primera"));
-    w.eStilusURL->setText(QStringLiteral("http://"));
-    w.btStilus->click();
+    w.tsStilus->mStilus->setPlainText(QStringLiteral("primera"));
+    w.tsStilus->eStilusURL->setText(QStringLiteral("http://"));
+    w.tsStilus->btStilus->click();
     waitFor([&] { return answers().size() == 1; });
     QCOMPARE(answers().size(), 1);
 
-    w.mStilus->clear();
-    w.eStilusURL->setText(QStringLiteral("http://example.org/"));
-    w.btStilus->click();
+    w.tsStilus->mStilus->clear();
+    w.tsStilus->eStilusURL->setText(QStringLiteral("http://example.org/"));
+    w.tsStilus->btStilus->click();
     waitFor([&] { return answers().size() == 2; });
     QCOMPARE(answers().size(), 2);
     QCOMPARE(LoopbackHttpServer::formValue(answers().at(1).body, "txt"), QStringLiteral("primera"));
@@ -270,16 +272,16 @@ void tst_Stilus::earlierTextStaysInForm()
 void tst_Stilus::clickWhileSendingIsIgnored()
 {
     TfSYS_HID& w = *m_window;
-    w.mStilus->setPlainText(QStringLiteral("una vez"));
-    w.eStilusURL->setText(QStringLiteral("http://"));
+    w.tsStilus->mStilus->setPlainText(QStringLiteral("una vez"));
+    w.tsStilus->eStilusURL->setText(QStringLiteral("http://"));
     // Posted input reaches the button while the first click waits for the page.
-    const QPointF centre = QRectF(w.btStilus->rect()).center();
-    const QPointF global = w.btStilus->mapToGlobal(centre);
-    QCoreApplication::postEvent(w.btStilus,
+    const QPointF centre = QRectF(w.tsStilus->btStilus->rect()).center();
+    const QPointF global = w.tsStilus->btStilus->mapToGlobal(centre);
+    QCoreApplication::postEvent(w.tsStilus->btStilus,
         new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(w.btStilus,
+    QCoreApplication::postEvent(w.tsStilus->btStilus,
         new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    w.btStilus->click();
+    w.tsStilus->btStilus->click();
     QVERIFY(waitFor([&] { return answers().size() == 1; }));
     QTest::qWait(300); // a second form would have arrived by now
     QCOMPARE(answers().size(), 1);
@@ -289,7 +291,7 @@ void tst_Stilus::closeWhileSendingCancelsIt()
 {
     std::unique_ptr<TfSYS_HID> w = openChecker("/frame.html");
     QVERIFY(w);
-    w->mStilus->setPlainText(QStringLiteral("adiós"));
+    w->tsStilus->mStilus->setPlainText(QStringLiteral("adiós"));
     // The close arrives while the click waits for the page to find the form:
     // the window closes once the handler is over, and nothing is sent.
     bool visibleAfterClose = false;
@@ -297,13 +299,13 @@ void tst_Stilus::closeWhileSendingCancelsIt()
         w->close();
         visibleAfterClose = w->isVisible();
     });
-    w->btStilus->click();
+    w->tsStilus->btStilus->click();
     QVERIFY(visibleAfterClose);
     QVERIFY(!w->isVisible());
     QVERIFY(m_messages.isEmpty());
     QTest::qWait(300);
     QCOMPARE(answers().size(), 0);
-    QCOMPARE(evaluate(webPage(w->wbStilus), QStringLiteral("document.forms[0].txt.value")).toString(),
+    QCOMPARE(evaluate(webPage(w->tsStilus->wbStilus), QStringLiteral("document.forms[0].txt.value")).toString(),
         QString::fromUtf8("texto de la página"));
 }
 
@@ -311,45 +313,45 @@ void tst_Stilus::notReloadedWhenAddressChanges()
 {
     // Once while the first load is under way, once after it.
     TfSYS_HID w;
-    w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
+    w.tsConfigurar->eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.pcTools->setCurrentWidget(w.tsStilus);
-    w.eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
+    w.tsConfigurar->eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QVERIFY(waitFor([&] { return w.wbStilus->hasDocument(); }));
+    QVERIFY(waitFor([&] { return w.tsStilus->wbStilus->hasDocument(); }));
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     w.pcTools->setCurrentWidget(w.tsStilus);
 
     QTest::qWait(300); // a reload would have asked by now
     QCOMPARE(m_server.requestsTo("/other.html").size(), 0);
     QCOMPARE(m_server.requestsTo("/frame.html").size(), 1);
-    QCOMPARE(webPage(w.wbStilus)->url().path(), QStringLiteral("/frame.html"));
+    QCOMPARE(webPage(w.tsStilus->wbStilus)->url().path(), QStringLiteral("/frame.html"));
 }
 
 void tst_Stilus::unusableAddressIsRetried()
 {
     TfSYS_HID w;
-    w.eURLStilus->setText(QStringLiteral("stilus sin esquema"));
+    w.tsConfigurar->eURLStilus->setText(QStringLiteral("stilus sin esquema"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.pcTools->setCurrentWidget(w.tsStilus);
     QCOMPARE(m_messages.texts(), QStringList { "error: Exception in safecall method." });
 
-    w.eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
+    w.tsConfigurar->eURLStilus->setText(m_server.url(QStringLiteral("/frame.html")).toString());
     w.pcTools->setCurrentWidget(w.tsConfigurar);
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QVERIFY(waitFor([&] { return w.wbStilus->hasDocument(); }));
-    QCOMPARE(webPage(w.wbStilus)->url().path(), QStringLiteral("/frame.html"));
+    QVERIFY(waitFor([&] { return w.tsStilus->wbStilus->hasDocument(); }));
+    QCOMPARE(webPage(w.tsStilus->wbStilus)->url().path(), QStringLiteral("/frame.html"));
 }
 
 void tst_Stilus::answerInNewWindow()
 {
     std::unique_ptr<TfSYS_HID> w = openChecker("/blank.html");
     QVERIFY(w);
-    w->mStilus->setPlainText(QStringLiteral("Hola"));
-    w->btStilus->click();
+    w->tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
+    w->tsStilus->btStilus->click();
 
     QWidget* shown = nullptr;
     QVERIFY(waitFor([&] { return (shown = firstAnswer(w.get())) != nullptr; }));
@@ -361,9 +363,9 @@ void tst_Stilus::answerInNewWindow()
     QCOMPARE(LoopbackHttpServer::formValue(answers().first().body, "txt"), QStringLiteral("Hola"));
 
     // The form stays in the hidden browser for the next check.
-    QCOMPARE(webPage(w->wbStilus)->url().path(), QStringLiteral("/blank.html"));
-    w->mStilus->setPlainText(QStringLiteral("Adiós"));
-    w->btStilus->click();
+    QCOMPARE(webPage(w->tsStilus->wbStilus)->url().path(), QStringLiteral("/blank.html"));
+    w->tsStilus->mStilus->setPlainText(QStringLiteral("Adiós"));
+    w->tsStilus->btStilus->click();
     waitFor([&] { return answers().size() == 2; });
     QCOMPARE(answers().size(), 2);
     QCOMPARE(LoopbackHttpServer::formValue(answers().at(1).body, "txt"), QStringLiteral("Adiós"));
@@ -380,8 +382,8 @@ void tst_Stilus::answerInHiddenBrowser()
 {
     std::unique_ptr<TfSYS_HID> w = openChecker("/self.html");
     QVERIFY(w);
-    w->mStilus->setPlainText(QStringLiteral("Hola"));
-    w->btStilus->click();
+    w->tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
+    w->tsStilus->btStilus->click();
 
     QWidget* shown = nullptr;
     QVERIFY(waitFor([&] { return (shown = firstAnswer(w.get())) != nullptr; }));
@@ -392,12 +394,12 @@ void tst_Stilus::answerInHiddenBrowser()
     QCOMPARE(answers().size(), 1); // the answer was not asked for twice
 
     // The hidden browser holds the checker's form again, from its first address.
-    w->eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
-    QVERIFY(waitFor([&] { return w->wbStilus->hasDocument(); }));
-    QCOMPARE(webPage(w->wbStilus)->url().path(), QStringLiteral("/self.html"));
-    QVERIFY(!w->wbStilus->widget()->isVisible());
-    w->mStilus->setPlainText(QStringLiteral("Adiós"));
-    w->btStilus->click();
+    w->tsConfigurar->eURLStilus->setText(m_server.url(QStringLiteral("/other.html")).toString());
+    QVERIFY(waitFor([&] { return w->tsStilus->wbStilus->hasDocument(); }));
+    QCOMPARE(webPage(w->tsStilus->wbStilus)->url().path(), QStringLiteral("/self.html"));
+    QVERIFY(!w->tsStilus->wbStilus->widget()->isVisible());
+    w->tsStilus->mStilus->setPlainText(QStringLiteral("Adiós"));
+    w->tsStilus->btStilus->click();
     waitFor([&] { return answers().size() == 2; });
     QCOMPARE(answers().size(), 2);
     QCOMPARE(LoopbackHttpServer::formValue(answers().at(1).body, "txt"), QStringLiteral("Adiós"));
@@ -411,23 +413,23 @@ void tst_Stilus::checkerPageNotLoaded()
     // Nobody answers on that port: the page fails to load.
     const QString address = QStringLiteral("http://127.0.0.1:%1/stilus-es.php").arg(LoopbackHttpServer::unusedPort());
     TfSYS_HID w;
-    w.eURLStilus->setText(address);
-    w.mStilus->setPlainText(QStringLiteral("Hola"));
+    w.tsConfigurar->eURLStilus->setText(address);
+    w.tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.pcTools->setCurrentWidget(w.tsStilus);
-    QVERIFY(w.wbStilus);
-    QVERIFY(waitFor([&] { return w.wbStilus->hasDocument(); }));
+    QVERIFY(w.tsStilus->wbStilus);
+    QVERIFY(waitFor([&] { return w.tsStilus->wbStilus->hasDocument(); }));
     const QString failed
         = QStringLiteral("No se pudo cargar la web de consulta: %1.\nConexión rechazada.").arg(address);
-    w.btStilus->click();
+    w.tsStilus->btStilus->click();
     QCOMPARE(m_messages.texts(), QStringList { failed });
 
     // The click loads the page again: until that load ends, it is not loaded yet.
-    w.btStilus->click();
+    w.tsStilus->btStilus->click();
     QCOMPARE(m_messages.texts(), (QStringList { failed, kNotLoaded }));
-    QVERIFY(waitFor([&] { return w.wbStilus->hasDocument(); }));
-    w.btStilus->click();
+    QVERIFY(waitFor([&] { return w.tsStilus->wbStilus->hasDocument(); }));
+    w.tsStilus->btStilus->click();
     QCOMPARE(m_messages.texts(), (QStringList { failed, kNotLoaded, failed }));
 }
 
@@ -435,8 +437,8 @@ void tst_Stilus::checkerPageWithoutForm()
 {
     std::unique_ptr<TfSYS_HID> w = openChecker("/other.html");
     QVERIFY(w);
-    w->mStilus->setPlainText(QStringLiteral("Hola"));
-    w->btStilus->click();
+    w->tsStilus->mStilus->setPlainText(QStringLiteral("Hola"));
+    w->tsStilus->btStilus->click();
     QCOMPARE(m_messages.texts(), QStringList { QStringLiteral("La web de consulta no tiene ningún formulario.") });
     QTest::qWait(300); // a form would have been sent by now
     QVERIFY(answers().isEmpty());

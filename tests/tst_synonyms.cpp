@@ -1,6 +1,7 @@
 #include "MessageRecorder.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QAction>
@@ -88,8 +89,8 @@ void tst_Synonyms::initTestCase()
 void tst_Synonyms::init()
 {
     m_messages.clear();
-    m_window->icbIdiomaO->setCurrentIndex(0);
-    m_window->icbIdiomaD->setCurrentIndex(1);
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(0);
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(1);
 }
 
 void tst_Synonyms::cleanup()
@@ -134,9 +135,9 @@ void tst_Synonyms::inTheBoxsLanguage()
     auto* edit = m_window->findChild<QPlainTextEdit*>(box);
     QVERIFY(edit);
     if (box == QLatin1String("mmoOrigen"))
-        m_window->icbIdiomaO->setCurrentIndex(language);
+        m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(language);
     else if (box == QLatin1String("mmoDestino"))
-        m_window->icbIdiomaD->setCurrentIndex(language);
+        m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(language);
     edit->setPlainText(text);
     QMenu* list = menuAt(edit, word);
     QVERIFY(list);
@@ -176,7 +177,7 @@ void tst_Synonyms::replacesKeepingCapitalsInOneUndoStep()
     QFETCH(QString, word);
     QFETCH(QString, chosen);
     QFETCH(QString, result);
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     box->clear();
     box->setFocus();
@@ -195,7 +196,7 @@ void tst_Synonyms::replacesKeepingCapitalsInOneUndoStep()
 
 void tst_Synonyms::selectedPhrase()
 {
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     box->setPlainText(QStringLiteral("Sin embargo, llueve."));
     QTextCursor selection(box->document());
     selection.setPosition(0);
@@ -212,7 +213,7 @@ void tst_Synonyms::selectedPhrase()
 void tst_Synonyms::manySensesGetSubmenus()
 {
     // "run" has 55 senses: each is a submenu named by its first synonyms.
-    QPlainTextEdit* box = m_window->mmoDestino;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoDestino;
     box->setPlainText(QStringLiteral("a run"));
     QMenu* list = menuAt(box, QStringLiteral("run"));
     QVERIFY(list);
@@ -229,7 +230,7 @@ void tst_Synonyms::manySensesGetSubmenus()
 void tst_Synonyms::rightClickOnAnyWord()
 {
     // A right click on a word the spelling dictionary knows opens our menu.
-    QPlainTextEdit* box = m_window->mmoOrigen;
+    QPlainTextEdit* box = m_window->tsGTranslator->mmoOrigen;
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     box->setPlainText(QStringLiteral("una casa"));
     QTextCursor inWord(box->document());

@@ -4,6 +4,8 @@
 #include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QCheckBox>
@@ -81,13 +83,13 @@ void tst_TranslateAsYouType::init()
     m_messages.clear();
     m_window = std::make_unique<TfSYS_HID>();
     // Automatic would ask the web where this machine has no translator.
-    m_window->eURLGTranslate->setText(m_web.url(QStringLiteral("/translate_t")).toString());
-    m_window->cbMotor->setCurrentIndex(int(EngineSetting::Automatic));
+    m_window->tsConfigurar->eURLGTranslate->setText(m_web.url(QStringLiteral("/translate_t")).toString());
+    m_window->tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::Automatic));
     // A change of its text, not every signal the box sends.
-    connect(m_window->mmoDestino, &QPlainTextEdit::textChanged, this, [this] {
-        const QString answer = m_window->mmoDestino->toPlainText();
+    connect(m_window->tsGTranslator->mmoDestino, &QPlainTextEdit::textChanged, this, [this] {
+        const QString answer = m_window->tsGTranslator->mmoDestino->toPlainText();
         if (answer != (m_shown.isEmpty() ? QString() : m_shown.last().answer))
-            m_shown.append({ m_window->mmoOrigen->toPlainText(), answer });
+            m_shown.append({ m_window->tsGTranslator->mmoOrigen->toPlainText(), answer });
     });
 }
 
@@ -118,31 +120,31 @@ void tst_TranslateAsYouType::select(QComboBox* list, const char* code)
 void tst_TranslateAsYouType::followsTheKeyboard()
 {
     showWindow();
-    select(m_window->icbIdiomaO, "es");
-    select(m_window->icbIdiomaD, "en");
+    select(m_window->tsGTranslator->icbIdiomaO, "es");
+    select(m_window->tsGTranslator->icbIdiomaD, "en");
     // With the lower box kept, a press would add a heading; typing does not.
-    m_window->ckbBorrar->setChecked(false);
-    m_window->mmoDestino->setPlainText(QStringLiteral("antes"));
-    QVERIFY(m_window->ckbAlEscribir->isEnabled());
-    QVERIFY(!m_window->ckbAlEscribir->isChecked());
+    m_window->tsGTranslator->ckbBorrar->setChecked(false);
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes"));
+    QVERIFY(m_window->tsGTranslator->ckbAlEscribir->isEnabled());
+    QVERIFY(!m_window->tsGTranslator->ckbAlEscribir->isChecked());
     xdotool({ "key", "alt+u" });
-    QTRY_VERIFY(m_window->ckbAlEscribir->isChecked());
-    m_window->mmoOrigen->setFocus();
-    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+    QTRY_VERIFY(m_window->tsGTranslator->ckbAlEscribir->isChecked());
+    m_window->tsGTranslator->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->tsGTranslator->mmoOrigen->hasFocus());
 
     const QString first = QStringLiteral("El perro come");
     const QString more = QStringLiteral(" y el gato duerme.");
     const QString firstAnswer = coldTranslation("es", "en", first);
     const QString wholeAnswer = coldTranslation("es", "en", first + more);
     type(first);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->mmoDestino->toPlainText(), firstAnswer, 60000);
-    QCOMPARE(m_window->lStatus->text(), QStringLiteral("Traducido en este equipo"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->tsGTranslator->mmoDestino->toPlainText(), firstAnswer, 60000);
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QStringLiteral("Traducido en este equipo"));
     // While the answers come the window takes every key.
     type(more);
-    QTRY_COMPARE(m_window->mmoOrigen->toPlainText(), first + more);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->mmoDestino->toPlainText(), wholeAnswer, 60000);
+    QTRY_COMPARE(m_window->tsGTranslator->mmoOrigen->toPlainText(), first + more);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->tsGTranslator->mmoDestino->toPlainText(), wholeAnswer, 60000);
     xdotool({ "key", "ctrl+a", "BackSpace" });
-    QTRY_COMPARE(m_window->mmoDestino->toPlainText(), QString());
+    QTRY_COMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QString());
 
     // Every answer shown was the one to the text above it at that moment.
     for (const Shown& shown : std::as_const(m_shown)) {
@@ -153,11 +155,11 @@ void tst_TranslateAsYouType::followsTheKeyboard()
     // Xvfb has no window manager to give the window back its focus.
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->mmoOrigen->setFocus();
-    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+    m_window->tsGTranslator->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->tsGTranslator->mmoOrigen->hasFocus());
     xdotool({ "key", "alt+u" });
-    QTRY_VERIFY(!m_window->ckbAlEscribir->isChecked());
-    m_window->mmoOrigen->setFocus();
+    QTRY_VERIFY(!m_window->tsGTranslator->ckbAlEscribir->isChecked());
+    m_window->tsGTranslator->mmoOrigen->setFocus();
     const qsizetype before = m_shown.size();
     type(QStringLiteral("Hola"));
     QTest::qWait(1000);
@@ -190,22 +192,22 @@ void tst_TranslateAsYouType::olderAnswerNeverShown()
     mode.write("/usr/bin/python3 '" + script.fileName().toUtf8() + "' '" + held.toUtf8() + "' '" + go.toUtf8() + "' | "
         + installed.readAll());
     mode.close();
-    m_window->setApertiumModesDirectory(modes.path());
+    m_window->tsGTranslator->setApertiumModesDirectory(modes.path());
     showWindow();
-    select(m_window->icbIdiomaO, "es");
-    select(m_window->icbIdiomaD, "en");
-    m_window->ckbAlEscribir->setChecked(true);
-    m_window->mmoOrigen->setFocus();
-    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+    select(m_window->tsGTranslator->icbIdiomaO, "es");
+    select(m_window->tsGTranslator->icbIdiomaD, "en");
+    m_window->tsGTranslator->ckbAlEscribir->setChecked(true);
+    m_window->tsGTranslator->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->tsGTranslator->mmoOrigen->hasFocus());
 
     type(QStringLiteral("Hola"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(held), 60000);
     type(QStringLiteral(" mundo"));
-    QTRY_COMPARE(m_window->mmoOrigen->toPlainText(), QStringLiteral("Hola mundo"));
+    QTRY_COMPARE(m_window->tsGTranslator->mmoOrigen->toPlainText(), QStringLiteral("Hola mundo"));
     QFile(go).open(QIODevice::WriteOnly);
     const QString answer = coldTranslation("es", "en", QStringLiteral("Hola mundo"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->mmoDestino->toPlainText(), answer, 60000);
-    QCOMPARE(m_window->lStatus->text(), QStringLiteral("Traducido en este equipo"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->tsGTranslator->mmoDestino->toPlainText(), answer, 60000);
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QStringLiteral("Traducido en este equipo"));
     // The first answer came while the text had changed: it never showed.
     QTest::qWait(500);
     QCOMPARE(m_shown.size(), 1);
@@ -219,18 +221,18 @@ void tst_TranslateAsYouType::serverFollowsTheKeyboard()
     ApertiumServerProcess apy(ApertiumTranslator::defaultModesDirectory());
     QVERIFY2(apy.start(), qPrintable(apy.error()));
     showWindow();
-    select(m_window->icbIdiomaO, "es");
-    select(m_window->icbIdiomaD, "en");
-    m_window->cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
-    m_window->eURLApertium->setText(apy.url().toString());
-    QVERIFY(m_window->ckbAlEscribir->isEnabled());
-    m_window->ckbAlEscribir->setChecked(true);
-    m_window->mmoOrigen->setFocus();
-    QTRY_VERIFY(m_window->mmoOrigen->hasFocus());
+    select(m_window->tsGTranslator->icbIdiomaO, "es");
+    select(m_window->tsGTranslator->icbIdiomaD, "en");
+    m_window->tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
+    m_window->tsConfigurar->eURLApertium->setText(apy.url().toString());
+    QVERIFY(m_window->tsGTranslator->ckbAlEscribir->isEnabled());
+    m_window->tsGTranslator->ckbAlEscribir->setChecked(true);
+    m_window->tsGTranslator->mmoOrigen->setFocus();
+    QTRY_VERIFY(m_window->tsGTranslator->mmoOrigen->hasFocus());
 
     type(QStringLiteral("Hola"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"), 60000);
-    QCOMPARE(m_window->lStatus->text(), QStringLiteral("Traducido por el servidor Apertium"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"), 60000);
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QStringLiteral("Traducido por el servidor Apertium"));
     // This machine's Apertium ran nothing: only the server's processes live.
     QCOMPARE(childProcesses().size(), 1);
 }
@@ -255,30 +257,30 @@ void tst_TranslateAsYouType::offWhereNoApertiumTranslates()
     QFETCH(QString, to);
     QFETCH(QString, tip);
     showWindow();
-    select(m_window->icbIdiomaO, "es");
-    select(m_window->icbIdiomaD, "en");
-    m_window->ckbAlEscribir->setChecked(true);
-    m_window->cbMotor->setCurrentIndex(engine);
-    m_window->eURLApertium->clear();
-    select(m_window->icbIdiomaD, qPrintable(to));
-    QVERIFY(!m_window->ckbAlEscribir->isEnabled());
-    QCOMPARE(m_window->ckbAlEscribir->toolTip(), tip);
-    m_window->mmoOrigen->setFocus();
+    select(m_window->tsGTranslator->icbIdiomaO, "es");
+    select(m_window->tsGTranslator->icbIdiomaD, "en");
+    m_window->tsGTranslator->ckbAlEscribir->setChecked(true);
+    m_window->tsConfigurar->cbMotor->setCurrentIndex(engine);
+    m_window->tsConfigurar->eURLApertium->clear();
+    select(m_window->tsGTranslator->icbIdiomaD, qPrintable(to));
+    QVERIFY(!m_window->tsGTranslator->ckbAlEscribir->isEnabled());
+    QCOMPARE(m_window->tsGTranslator->ckbAlEscribir->toolTip(), tip);
+    m_window->tsGTranslator->mmoOrigen->setFocus();
     type(QStringLiteral("Hola"));
     QTest::qWait(1000);
     QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.value(0).source + QStringLiteral(" -> ") + m_shown.value(0).answer));
     // Back to a pair this machine translates, the box translates again.
-    m_window->cbMotor->setCurrentIndex(int(EngineSetting::Automatic));
-    select(m_window->icbIdiomaD, "en");
-    QVERIFY(m_window->ckbAlEscribir->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"), 60000);
+    m_window->tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::Automatic));
+    select(m_window->tsGTranslator->icbIdiomaD, "en");
+    QVERIFY(m_window->tsGTranslator->ckbAlEscribir->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"), 60000);
 }
 
 void tst_TranslateAsYouType::acceleratorIsItsOwn()
 {
     // Alt with a letter reaches one control of the window: the tabs, the
     // buttons, the check boxes and the captions of every page.
-    const QString own = m_window->ckbAlEscribir->text();
+    const QString own = m_window->tsGTranslator->ckbAlEscribir->text();
     const QChar letter = own.at(own.indexOf(u'&') + 1).toLower();
     QStringList holders;
     const auto check = [&](const QString& text, const QString& holder) {

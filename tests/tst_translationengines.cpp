@@ -6,6 +6,8 @@
 #include "JobWait.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QCheckBox>
@@ -95,11 +97,11 @@ void tst_TranslationEngines::init()
     m_server = std::make_unique<LoopbackHttpServer>();
     m_server->setDefaultReply(webReply("desde la web"));
     m_window = std::make_unique<TfSYS_HID>();
-    m_window->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
+    m_window->tsConfigurar->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 }
 
 void tst_TranslationEngines::cleanup()
@@ -111,7 +113,9 @@ void tst_TranslationEngines::cleanup()
 
 void tst_TranslationEngines::press(Direction direction)
 {
-    QTest::mouseClick(direction == Down ? m_window->btnTranslateO : m_window->btnTranslateD, Qt::LeftButton);
+    QTest::mouseClick(
+        direction == Down ? m_window->tsGTranslator->btnTranslateO : m_window->tsGTranslator->btnTranslateD,
+        Qt::LeftButton);
 }
 
 QString tst_TranslationEngines::modeFolder(const QByteArray& line)
@@ -129,46 +133,47 @@ void tst_TranslationEngines::settingsGroup()
 {
     TfSYS_HID& w = *m_window;
     w.pcTools->setCurrentWidget(w.tsConfigurar);
-    QCOMPARE(w.GroupBox4->title(), QString::fromUtf8("Motor de traducción"));
+    QCOMPARE(w.tsConfigurar->GroupBox4->title(), QString::fromUtf8("Motor de traducción"));
     const QStringList entries = { QString::fromUtf8("Automático: este equipo o el servicio web"),
         QString::fromUtf8("Sólo en este equipo (Apertium)"),
         QString::fromUtf8("Sólo el servicio web (Google Translator)"), QStringLiteral("Servidor Apertium (APy)") };
-    QCOMPARE(w.cbMotor->count(), entries.size());
+    QCOMPARE(w.tsConfigurar->cbMotor->count(), entries.size());
     for (int i = 0; i < entries.size(); ++i)
-        QCOMPARE(w.cbMotor->itemText(i), entries.at(i));
-    QCOMPARE(w.cbMotor->currentIndex(), 0);
-    QCOMPARE(w.cbMotor->accessibleName(), QString::fromUtf8("Motor de traducción"));
-    QCOMPARE(w.eURLApertium->text(), QString());
-    QCOMPARE(w.eURLApertium->accessibleName(), QStringLiteral("URL del servidor Apertium"));
-    QCOMPARE(w.lURLApertium->text(), QStringLiteral("URL del servidor Apertium"));
+        QCOMPARE(w.tsConfigurar->cbMotor->itemText(i), entries.at(i));
+    QCOMPARE(w.tsConfigurar->cbMotor->currentIndex(), 0);
+    QCOMPARE(w.tsConfigurar->cbMotor->accessibleName(), QString::fromUtf8("Motor de traducción"));
+    QCOMPARE(w.tsConfigurar->eURLApertium->text(), QString());
+    QCOMPARE(w.tsConfigurar->eURLApertium->accessibleName(), QStringLiteral("URL del servidor Apertium"));
+    QCOMPARE(w.tsConfigurar->lURLApertium->text(), QStringLiteral("URL del servidor Apertium"));
 
     // The address counts for the server only.
-    QVERIFY(!w.eURLApertium->isEnabled());
-    w.cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
-    QVERIFY(w.eURLApertium->isEnabled());
+    QVERIFY(!w.tsConfigurar->eURLApertium->isEnabled());
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
+    QVERIFY(w.tsConfigurar->eURLApertium->isEnabled());
 
     // The described groups keep their places; the new one sits below them,
     // as wide as they are, inside the page at the window's designed size.
     const auto place = [](const QWidget* g) { return QRect(g->x(), g->y(), 0, g->height()); };
-    QCOMPARE(place(w.GroupBox1), QRect(4, 32, 0, 85));
-    QCOMPARE(place(w.GroupBox2), QRect(4, 160, 0, 61));
-    QCOMPARE(place(w.GroupBox3), QRect(4, 264, 0, 61));
-    QCOMPARE(place(w.GroupBox4), QRect(4, 352, 0, 85));
-    for (const QGroupBox* g : { w.GroupBox2, w.GroupBox3, w.GroupBox4 })
-        QCOMPARE(g->width(), w.GroupBox1->width());
-    QVERIFY(w.GroupBox4->geometry().bottom() < w.tsConfigurar->height());
-    for (QWidget* c : std::initializer_list<QWidget*> { w.lMotor, w.cbMotor, w.lURLApertium, w.eURLApertium })
-        QVERIFY2(w.GroupBox4->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
+    QCOMPARE(place(w.tsConfigurar->GroupBox1), QRect(4, 32, 0, 85));
+    QCOMPARE(place(w.tsConfigurar->GroupBox2), QRect(4, 160, 0, 61));
+    QCOMPARE(place(w.tsConfigurar->GroupBox3), QRect(4, 264, 0, 61));
+    QCOMPARE(place(w.tsConfigurar->GroupBox4), QRect(4, 352, 0, 85));
+    for (const QGroupBox* g : { w.tsConfigurar->GroupBox2, w.tsConfigurar->GroupBox3, w.tsConfigurar->GroupBox4 })
+        QCOMPARE(g->width(), w.tsConfigurar->GroupBox1->width());
+    QVERIFY(w.tsConfigurar->GroupBox4->geometry().bottom() < w.tsConfigurar->height());
+    for (QWidget* c : std::initializer_list<QWidget*> { w.tsConfigurar->lMotor, w.tsConfigurar->cbMotor,
+             w.tsConfigurar->lURLApertium, w.tsConfigurar->eURLApertium })
+        QVERIFY2(w.tsConfigurar->GroupBox4->contentsRect().contains(c->geometry()), qPrintable(c->objectName()));
 
     // Tab goes on from the last described box to the new controls.
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.btIrRae->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.btIrRae));
+    w.tsConfigurar->btIrRae->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.tsConfigurar->btIrRae));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.cbMotor));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.tsConfigurar->cbMotor));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.eURLApertium));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.tsConfigurar->eURLApertium));
 }
 
 // clang-format off
@@ -216,17 +221,17 @@ void tst_TranslationEngines::engine()
 
     TfSYS_HID& w = *m_window;
     if (modes == QLatin1String("none"))
-        w.setApertiumModesDirectory(modeFolder(QByteArray()));
-    w.cbMotor->setCurrentIndex(int(setting));
-    w.icbIdiomaO->setCurrentIndex(fromList);
-    w.icbIdiomaD->setCurrentIndex(toList);
-    w.eIM->setText(manualCode);
-    w.ckbBorrar->setChecked(!keepOld);
+        w.tsGTranslator->setApertiumModesDirectory(modeFolder(QByteArray()));
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(setting));
+    w.tsGTranslator->icbIdiomaO->setCurrentIndex(fromList);
+    w.tsGTranslator->icbIdiomaD->setCurrentIndex(toList);
+    w.tsConfigurar->eIM->setText(manualCode);
+    w.tsGTranslator->ckbBorrar->setChecked(!keepOld);
     const QString text = direction == Down ? QString::fromUtf8("Hola, ¿qué tal?\nEl perro <b>come</b>.")
                                            : QStringLiteral("Hello, how are you?\nThe dog <b>eats</b>.");
-    QPlainTextEdit* from = direction == Down ? w.mmoOrigen : w.mmoDestino;
-    QPlainTextEdit* to = direction == Down ? w.mmoDestino : w.mmoOrigen;
-    QComboBox* toListBox = direction == Down ? w.icbIdiomaD : w.icbIdiomaO;
+    QPlainTextEdit* from = direction == Down ? w.tsGTranslator->mmoOrigen : w.tsGTranslator->mmoDestino;
+    QPlainTextEdit* to = direction == Down ? w.tsGTranslator->mmoDestino : w.tsGTranslator->mmoOrigen;
+    QComboBox* toListBox = direction == Down ? w.tsGTranslator->icbIdiomaD : w.tsGTranslator->icbIdiomaO;
     from->setPlainText(text);
     to->setPlainText(QStringLiteral("antes"));
 
@@ -246,7 +251,7 @@ void tst_TranslationEngines::engine()
     if (keepOld)
         expected = QStringLiteral("antes\n* ") + toListBox->currentText().mid(4) + QStringLiteral(" \n") + expected;
     QCOMPARE(to->toPlainText(), expected);
-    QCOMPARE(w.lStatus->text(), QString());
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QString());
     // This machine's route stays warm for the next press; nothing else runs.
     QStringList left = childProcesses();
     left.removeIf([](const QString& child) {
@@ -292,13 +297,13 @@ void tst_TranslationEngines::localFailure()
 
     TfSYS_HID& w = *m_window;
     if (!mode.isNull()) {
-        w.setApertiumModesDirectory(modeFolder(mode));
-        w.setTranslationStallLimit(300ms);
+        w.tsGTranslator->setApertiumModesDirectory(modeFolder(mode));
+        w.tsGTranslator->setTranslationStallLimit(300ms);
     }
-    w.cbMotor->setCurrentIndex(int(setting));
-    w.icbIdiomaD->setCurrentIndex(toList);
-    w.mmoOrigen->setPlainText(QStringLiteral("Hola"));
-    w.mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(setting));
+    w.tsGTranslator->icbIdiomaD->setCurrentIndex(toList);
+    w.tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    w.tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
 
     press(Down);
 
@@ -309,7 +314,7 @@ void tst_TranslationEngines::localFailure()
             qPrintable(m_messages.boxes().first().text));
     else
         QCOMPARE(m_messages.boxes().first().text, message);
-    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes\ndel error"));
+    QCOMPARE(w.tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("antes\ndel error"));
     QVERIFY(m_server->requests().isEmpty());
     QCOMPARE(childProcesses(), QStringList());
 }
@@ -320,9 +325,10 @@ void tst_TranslationEngines::closeDuringLocalTranslation()
     // the close can end it. The close comes once the chain's processes run,
     // however long a busy machine takes to start them.
     TfSYS_HID& w = *m_window;
-    w.setApertiumModesDirectory(modeFolder("lt-proc '/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin' "
-                                           "| sleep '60'"));
-    w.mmoDestino->setPlainText(QStringLiteral("antes"));
+    w.tsGTranslator->setApertiumModesDirectory(
+        modeFolder("lt-proc '/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin' "
+                   "| sleep '60'"));
+    w.tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes"));
     bool stillOpen = false;
     QStringList running;
     QTimer poll;
@@ -367,14 +373,15 @@ void tst_TranslationEngines::cancel()
     QFETCH(QString, what);
 
     TfSYS_HID& w = *m_window;
-    w.cbMotor->setCurrentIndex(int(setting));
-    w.setApertiumModesDirectory(modeFolder("lt-proc '/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin' "
-                                           "| sleep '60'"));
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(setting));
+    w.tsGTranslator->setApertiumModesDirectory(
+        modeFolder("lt-proc '/usr/share/apertium/apertium-eng-spa/spa-eng.automorf.bin' "
+                   "| sleep '60'"));
     LoopbackHttpServer::Reply silent;
     silent.mode = LoopbackHttpServer::Reply::Mode::Silent;
     if (setting == EngineSetting::WebOnly)
         m_server->enqueue(silent);
-    w.mmoDestino->setPlainText(QStringLiteral("antes"));
+    w.tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes"));
 
     // Keys typed while the job runs, before and after the dialog shows, and
     // the dialog's own answer to them, all from inside the wait.
@@ -388,14 +395,14 @@ void tst_TranslationEngines::cancel()
             return;
         if (!typedBeforeDialog) {
             typedBeforeDialog = true;
-            QTest::keyClicks(w.mmoOrigen, QStringLiteral("xyz"));
+            QTest::keyClicks(w.tsGTranslator->mmoOrigen, QStringLiteral("xyz"));
         }
         QDialog* dialog = progress->dialog();
         if (!dialog || !dialog->isVisible())
             return;
         poll.stop();
         dialogText = dialog->findChild<QLabel*>(QStringLiteral("lProgreso"))->text();
-        QTest::keyClicks(w.mmoOrigen, QStringLiteral("abc"));
+        QTest::keyClicks(w.tsGTranslator->mmoOrigen, QStringLiteral("abc"));
         if (escape)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
@@ -406,9 +413,9 @@ void tst_TranslationEngines::cancel()
     press(Down);
 
     QVERIFY2(dialogText.contains(what), qPrintable(dialogText));
-    QCOMPARE(w.mmoOrigen->toPlainText(), QStringLiteral("Hola"));
-    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes"));
-    QCOMPARE(w.lStatus->text(), QString::fromUtf8("Traducción cancelada."));
+    QCOMPARE(w.tsGTranslator->mmoOrigen->toPlainText(), QStringLiteral("Hola"));
+    QCOMPARE(w.tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("antes"));
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QString::fromUtf8("Traducción cancelada."));
     QVERIFY(m_messages.isEmpty());
     QTRY_COMPARE(childProcesses(), QStringList());
     QVERIFY(!w.jobProgress()->dialog() || !w.jobProgress()->dialog()->isVisible());
@@ -419,11 +426,11 @@ void tst_TranslationEngines::cancel()
     QTRY_VERIFY(allClosed());
 
     // The next press runs as any other.
-    w.cbMotor->setCurrentIndex(int(EngineSetting::WebOnly));
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::WebOnly));
     press(Down);
     QVERIFY(m_messages.isEmpty());
-    QVERIFY2(
-        w.mmoDestino->toPlainText().contains(QStringLiteral("desde la web")), qPrintable(w.mmoDestino->toPlainText()));
+    QVERIFY2(w.tsGTranslator->mmoDestino->toPlainText().contains(QStringLiteral("desde la web")),
+        qPrintable(w.tsGTranslator->mmoDestino->toPlainText()));
 }
 
 void tst_TranslationEngines::apertiumServer()
@@ -432,34 +439,34 @@ void tst_TranslationEngines::apertiumServer()
     QVERIFY2(apy.start(), qPrintable(apy.error()));
 
     TfSYS_HID& w = *m_window;
-    w.cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
-    w.eURLApertium->setText(apy.url().toString());
-    w.mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
+    w.tsConfigurar->eURLApertium->setText(apy.url().toString());
+    w.tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
     press(Down);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("Hello"));
-    QCOMPARE(w.lStatus->text(), QString());
+    QCOMPARE(w.tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QString());
 
-    w.icbIdiomaD->setCurrentIndex(de);
+    w.tsGTranslator->icbIdiomaD->setCurrentIndex(de);
     press(Down);
     QCOMPARE(m_messages.texts(),
         QStringList { QString::fromUtf8("error: El servidor Apertium no tiene traductor de Español a Alemán.") });
-    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(w.tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"));
     QVERIFY(m_server->requests().isEmpty());
 }
 
 void tst_TranslationEngines::apertiumServerWithoutAddress()
 {
     TfSYS_HID& w = *m_window;
-    w.cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
-    w.eURLApertium->setText(QStringLiteral("  "));
-    w.mmoDestino->setPlainText(QStringLiteral("antes"));
-    w.lStatus->setText(QStringLiteral("estado"));
+    w.tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::ApertiumServer));
+    w.tsConfigurar->eURLApertium->setText(QStringLiteral("  "));
+    w.tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes"));
+    w.tsGTranslator->lStatus->setText(QStringLiteral("estado"));
     press(Down);
     QCOMPARE(m_messages.texts(),
         QStringList { QString::fromUtf8("Falta la URL del servidor Apertium (página Configurar)") });
-    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes"));
-    QCOMPARE(w.lStatus->text(), QStringLiteral("estado"));
+    QCOMPARE(w.tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("antes"));
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QStringLiteral("estado"));
     QVERIFY(m_server->requests().isEmpty());
 }
 
@@ -480,41 +487,41 @@ void tst_TranslationEngines::routeMarks()
         return false;
     };
     const QString fromSpanish = QStringLiteral("Se traduce en este equipo desde el español");
-    QCOMPARE(tip(w.icbIdiomaD, ca), fromSpanish);
-    QVERIFY(marked(w.icbIdiomaD, ca));
-    QCOMPARE(tip(w.icbIdiomaD, de), QStringLiteral("Sin traductor en este equipo desde el español"));
-    QVERIFY(!marked(w.icbIdiomaD, de));
-    QCOMPARE(w.icbIdiomaD->itemData(ca, Qt::AccessibleDescriptionRole).toString(), fromSpanish);
-    QCOMPARE(w.icbIdiomaD->itemText(ca), QStringLiteral("ca: Catalán"));
+    QCOMPARE(tip(w.tsGTranslator->icbIdiomaD, ca), fromSpanish);
+    QVERIFY(marked(w.tsGTranslator->icbIdiomaD, ca));
+    QCOMPARE(tip(w.tsGTranslator->icbIdiomaD, de), QStringLiteral("Sin traductor en este equipo desde el español"));
+    QVERIFY(!marked(w.tsGTranslator->icbIdiomaD, de));
+    QCOMPARE(w.tsGTranslator->icbIdiomaD->itemData(ca, Qt::AccessibleDescriptionRole).toString(), fromSpanish);
+    QCOMPARE(w.tsGTranslator->icbIdiomaD->itemText(ca), QStringLiteral("ca: Catalán"));
     // English reaches Catalan directly, for the way up.
-    QCOMPARE(tip(w.icbIdiomaO, ca), QStringLiteral("Se traduce en este equipo desde el inglés"));
+    QCOMPARE(tip(w.tsGTranslator->icbIdiomaO, ca), QStringLiteral("Se traduce en este equipo desde el inglés"));
 
-    w.icbIdiomaO->setCurrentIndex(pt);
-    QCOMPARE(
-        tip(w.icbIdiomaD, it), QStringLiteral("Se traduce en este equipo desde el portugués, a través del español"));
-    QVERIFY(marked(w.icbIdiomaD, it));
+    w.tsGTranslator->icbIdiomaO->setCurrentIndex(pt);
+    QCOMPARE(tip(w.tsGTranslator->icbIdiomaD, it),
+        QStringLiteral("Se traduce en este equipo desde el portugués, a través del español"));
+    QVERIFY(marked(w.tsGTranslator->icbIdiomaD, it));
 
     // Without Apertium nothing is marked.
-    w.setApertiumModesDirectory(modeFolder(QByteArray()));
-    QVERIFY(!marked(w.icbIdiomaD, it));
-    QCOMPARE(tip(w.icbIdiomaD, es), QStringLiteral("Sin traductor en este equipo desde el portugués"));
+    w.tsGTranslator->setApertiumModesDirectory(modeFolder(QByteArray()));
+    QVERIFY(!marked(w.tsGTranslator->icbIdiomaD, it));
+    QCOMPARE(tip(w.tsGTranslator->icbIdiomaD, es), QStringLiteral("Sin traductor en este equipo desde el portugués"));
 }
 
 void tst_TranslationEngines::pivotNamedInStatus()
 {
     TfSYS_HID& w = *m_window;
-    w.icbIdiomaO->setCurrentIndex(pt);
-    w.icbIdiomaD->setCurrentIndex(it);
-    w.mmoOrigen->setPlainText(QStringLiteral("Olá"));
+    w.tsGTranslator->icbIdiomaO->setCurrentIndex(pt);
+    w.tsGTranslator->icbIdiomaD->setCurrentIndex(it);
+    w.tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Olá"));
     press(Down);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.texts().join(QLatin1Char('\n'))));
-    QVERIFY(!w.mmoDestino->toPlainText().isEmpty());
-    QCOMPARE(w.lStatus->text(), QStringLiteral("Traducido en este equipo (a través del español)"));
+    QVERIFY(!w.tsGTranslator->mmoDestino->toPlainText().isEmpty());
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QStringLiteral("Traducido en este equipo (a través del español)"));
 
     // A direct translation leaves the status empty again.
-    w.icbIdiomaD->setCurrentIndex(es);
+    w.tsGTranslator->icbIdiomaD->setCurrentIndex(es);
     press(Down);
-    QCOMPARE(w.lStatus->text(), QString());
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QString());
 }
 
 void tst_TranslationEngines::automaticSaysBothFailures_data()
@@ -529,19 +536,20 @@ void tst_TranslationEngines::automaticSaysBothFailures()
     QFETCH(bool, apertium);
     TfSYS_HID& w = *m_window;
     if (!apertium)
-        w.setApertiumModesDirectory(modeFolder(QByteArray()));
-    w.eURLGTranslate->setText(QStringLiteral("http://127.0.0.1:%1/translate_t").arg(LoopbackHttpServer::unusedPort()));
-    w.icbIdiomaD->setCurrentIndex(apertium ? de : en);
-    w.mmoOrigen->setPlainText(QStringLiteral("Hola"));
-    w.mmoDestino->setPlainText(QStringLiteral("antes"));
+        w.tsGTranslator->setApertiumModesDirectory(modeFolder(QByteArray()));
+    w.tsConfigurar->eURLGTranslate->setText(
+        QStringLiteral("http://127.0.0.1:%1/translate_t").arg(LoopbackHttpServer::unusedPort()));
+    w.tsGTranslator->icbIdiomaD->setCurrentIndex(apertium ? de : en);
+    w.tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    w.tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes"));
     press(Down);
     const QString why = apertium ? QStringLiteral("En este equipo no hay traductor de Español a Alemán")
                                  : QStringLiteral("Apertium no está instalado en este equipo");
     QCOMPARE(m_messages.texts(),
         QStringList {
             QStringLiteral("error: %1, y el servicio web falló: conexión rechazada por 127.0.0.1.").arg(why) });
-    QCOMPARE(w.mmoDestino->toPlainText(), QStringLiteral("antes"));
-    QCOMPARE(w.lStatus->text(), QString());
+    QCOMPARE(w.tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("antes"));
+    QCOMPARE(w.tsGTranslator->lStatus->text(), QString());
 }
 
 QTEST_MAIN(tst_TranslationEngines)

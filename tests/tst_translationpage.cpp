@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
+#include "TranslationPage.h"
 #include "vexa_main.h"
 
 #include <QCheckBox>
@@ -44,9 +46,9 @@ enum Direction { Down, Up };
 
 void setLimits(TfSYS_HID& window, const RequestLimits& limits)
 {
-    window.setTranslationStallLimit(limits.stall);
-    window.setTranslationDeadline(limits.deadline);
-    window.setTranslationSizeLimit(limits.maxBodyBytes);
+    window.tsGTranslator->setTranslationStallLimit(limits.stall);
+    window.tsGTranslator->setTranslationDeadline(limits.deadline);
+    window.tsGTranslator->setTranslationSizeLimit(limits.maxBodyBytes);
 }
 
 } // namespace
@@ -95,15 +97,15 @@ void tst_TranslationPage::init()
     m_server = std::make_unique<LoopbackHttpServer>();
     m_server->setDefaultReply(htmlReply("Hello"));
     m_window = std::make_unique<TfSYS_HID>();
-    m_window->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
+    m_window->tsConfigurar->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
     // The web translator alone, exactly as it always was; the other engines
     // are tried in tst_translationengines.
-    m_window->cbMotor->setCurrentIndex(int(EngineSetting::WebOnly));
+    m_window->tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::WebOnly));
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // What a person would have typed before pressing.
-    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
 }
 
 void tst_TranslationPage::cleanup()
@@ -114,7 +116,9 @@ void tst_TranslationPage::cleanup()
 
 void tst_TranslationPage::press(Direction direction)
 {
-    QTest::mouseClick(direction == Down ? m_window->btnTranslateO : m_window->btnTranslateD, Qt::LeftButton);
+    QTest::mouseClick(
+        direction == Down ? m_window->tsGTranslator->btnTranslateO : m_window->tsGTranslator->btnTranslateD,
+        Qt::LeftButton);
 }
 
 // clang-format off
@@ -146,9 +150,9 @@ void tst_TranslationPage::request()
     QFETCH(int, targetIndex);
     QFETCH(QByteArray, body);
 
-    m_window->mmoOrigen->setPlainText(text);
-    m_window->icbIdiomaO->setCurrentIndex(sourceIndex);
-    m_window->icbIdiomaD->setCurrentIndex(targetIndex);
+    m_window->tsGTranslator->mmoOrigen->setPlainText(text);
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(sourceIndex);
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(targetIndex);
     press(Down);
 
     QCOMPARE(m_server->requests().size(), 1);
@@ -163,8 +167,8 @@ void tst_TranslationPage::request()
     QCOMPARE(r.header("Content-Length"), QByteArray::number(body.size()));
     QVERIFY(r.header("Cookie").isNull());
 
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
-    QCOMPARE(m_window->lStatus->text(), QString());
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QString());
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -194,7 +198,7 @@ void tst_TranslationPage::cookieKept()
     press(Down);
     QCOMPARE(m_messages.boxes().size(), errors);
     press(Down);
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("dos"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("dos"));
 
     QCOMPARE(m_server->requests().size(), 2);
     QVERIFY(m_server->requests().at(0).header("Cookie").isNull());
@@ -205,7 +209,7 @@ void tst_TranslationPage::startingBoxAsksForText()
 {
     // The source box starts empty: a press straight away sends nothing.
     m_window = std::make_unique<TfSYS_HID>();
-    m_window->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
+    m_window->tsConfigurar->eURLGTranslate->setText(m_server->url(QStringLiteral("/translate_t")).toString());
     m_window->pcTools->setCurrentWidget(m_window->tsGTranslator);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -287,30 +291,30 @@ void tst_TranslationPage::failure()
     QFETCH(QString, message);
 
     if (url != QStringLiteral("server"))
-        m_window->eURLGTranslate->setText(url);
+        m_window->tsConfigurar->eURLGTranslate->setText(url);
     // Every request of this press gets the reply: Qt retries a dropped one.
     m_server->setDefaultReply(reply);
     setLimits(*m_window, limits);
-    m_window->mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("antes\ndel error"));
 
     press(Down);
 
     QCOMPARE(m_messages.boxes().size(), 1);
     QCOMPARE(m_messages.boxes().first().kind, vexa::MessageKind::Error);
     QCOMPARE(m_messages.boxes().first().text, message);
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("antes\ndel error"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("antes\ndel error"));
     // Nothing runs any more: a status that said so would mislead.
-    QCOMPARE(m_window->lStatus->text(), QString());
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QString());
     // Nothing of the request stays open, also when the server was not done.
     QTRY_COMPARE(m_server->openConnections(), 0);
 
     // The next press works and clears the status.
     m_server->setDefaultReply(htmlReply("Hello"));
     setLimits(*m_window, RequestLimits());
-    m_window->eURLGTranslate->setText(m_server->url().toString());
+    m_window->tsConfigurar->eURLGTranslate->setText(m_server->url().toString());
     press(Down);
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
-    QCOMPARE(m_window->lStatus->text(), QString());
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QString());
 }
 
 // clang-format off
@@ -339,7 +343,7 @@ void tst_TranslationPage::charset()
     m_server->enqueue(htmlReply(block, contentType));
     press(Down);
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(m_window->mmoDestino->toPlainText(), shown);
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), shown);
 }
 
 // clang-format off
@@ -354,11 +358,11 @@ void tst_TranslationPage::emptyBox_data()
 void tst_TranslationPage::emptyBox()
 {
     QFETCH(Direction, direction);
-    QPlainTextEdit* from = direction == Down ? m_window->mmoOrigen : m_window->mmoDestino;
-    QPlainTextEdit* to = direction == Down ? m_window->mmoDestino : m_window->mmoOrigen;
+    QPlainTextEdit* from = direction == Down ? m_window->tsGTranslator->mmoOrigen : m_window->tsGTranslator->mmoDestino;
+    QPlainTextEdit* to = direction == Down ? m_window->tsGTranslator->mmoDestino : m_window->tsGTranslator->mmoOrigen;
     from->clear();
     to->setPlainText(QStringLiteral("sin cambios"));
-    m_window->lStatus->setText(QStringLiteral("estado"));
+    m_window->tsGTranslator->lStatus->setText(QStringLiteral("estado"));
 
     press(direction);
 
@@ -367,7 +371,7 @@ void tst_TranslationPage::emptyBox()
     QCOMPARE(m_messages.boxes().first().text, QStringLiteral("Nada que traducir!!"));
     QVERIFY(m_server->requests().isEmpty());
     QCOMPARE(to->toPlainText(), QStringLiteral("sin cambios"));
-    QCOMPARE(m_window->lStatus->text(), QStringLiteral("estado"));
+    QCOMPARE(m_window->tsGTranslator->lStatus->text(), QStringLiteral("estado"));
 }
 
 // clang-format off
@@ -391,81 +395,87 @@ void tst_TranslationPage::manualCode()
     QFETCH(QByteArray, body);
     QFETCH(QString, shown);
 
-    m_window->icbIdiomaO->setCurrentIndex(m_window->icbIdiomaO->findText(QString::fromUtf8("fr: Francés")));
-    m_window->icbIdiomaD->setCurrentIndex(m_window->icbIdiomaD->findText(QString::fromUtf8("en: Inglés")));
-    QVERIFY(m_window->icbIdiomaO->currentIndex() >= 0 && m_window->icbIdiomaD->currentIndex() >= 0);
-    m_window->eIM->setText(QStringLiteral("ja"));
-    m_window->ckbBorrar->setChecked(false);
-    m_window->mmoOrigen->setPlainText(QStringLiteral("Bonjour"));
-    m_window->mmoDestino->setPlainText(QStringLiteral("Hello"));
+    m_window->tsGTranslator->icbIdiomaO->setCurrentIndex(
+        m_window->tsGTranslator->icbIdiomaO->findText(QString::fromUtf8("fr: Francés")));
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(
+        m_window->tsGTranslator->icbIdiomaD->findText(QString::fromUtf8("en: Inglés")));
+    QVERIFY(m_window->tsGTranslator->icbIdiomaO->currentIndex() >= 0
+        && m_window->tsGTranslator->icbIdiomaD->currentIndex() >= 0);
+    m_window->tsConfigurar->eIM->setText(QStringLiteral("ja"));
+    m_window->tsGTranslator->ckbBorrar->setChecked(false);
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Bonjour"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("Hello"));
     m_server->enqueue(htmlReply("konnichiwa"));
 
     press(direction);
 
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().body, body);
-    QCOMPARE((direction == Down ? m_window->mmoDestino : m_window->mmoOrigen)->toPlainText(), shown);
+    QCOMPARE(
+        (direction == Down ? m_window->tsGTranslator->mmoDestino : m_window->tsGTranslator->mmoOrigen)->toPlainText(),
+        shown);
 }
 
 void tst_TranslationPage::headings()
 {
-    m_window->icbIdiomaD->setCurrentIndex(m_window->icbIdiomaD->findText(QString::fromUtf8("en: Inglés")));
+    m_window->tsGTranslator->icbIdiomaD->setCurrentIndex(
+        m_window->tsGTranslator->icbIdiomaD->findText(QString::fromUtf8("en: Inglés")));
     m_server->enqueue(htmlReply("one"));
     m_server->enqueue(htmlReply("two"));
     m_server->enqueue(htmlReply("three"));
     m_server->enqueue(htmlReply("four"));
-    m_window->mmoDestino->setPlainText(QStringLiteral("old"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("old"));
 
     // Checked (the default): the translation replaces the box.
-    QVERIFY(m_window->ckbBorrar->isChecked());
+    QVERIFY(m_window->tsGTranslator->ckbBorrar->isChecked());
     press(Down);
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("one"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("one"));
 
     // Cleared, empty box: heading and translation only.
-    m_window->ckbBorrar->setChecked(false);
-    m_window->mmoDestino->clear();
+    m_window->tsGTranslator->ckbBorrar->setChecked(false);
+    m_window->tsGTranslator->mmoDestino->clear();
     press(Down);
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QString::fromUtf8("* Inglés \ntwo"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QString::fromUtf8("* Inglés \ntwo"));
 
     // Repeated presses keep appending blocks.
     press(Down);
     press(Down);
-    QCOMPARE(
-        m_window->mmoDestino->toPlainText(), QString::fromUtf8("* Inglés \ntwo\n* Inglés \nthree\n* Inglés \nfour"));
-    QCOMPARE(m_window->mmoDestino->blockCount(), 6);
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(),
+        QString::fromUtf8("* Inglés \ntwo\n* Inglés \nthree\n* Inglés \nfour"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->blockCount(), 6);
 }
 
 void tst_TranslationPage::lineBreaksShown()
 {
-    m_window->mmoDestino->setPlainText(QStringLiteral("old"));
-    m_window->ckbBorrar->setChecked(false);
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("old"));
+    m_window->tsGTranslator->ckbBorrar->setChecked(false);
     m_server->enqueue(htmlReply("Hola<br>mundo\r\nfin"));
 
     press(Down);
 
     // Tag breaks (CR LF) and the source's own breaks (LF) are both lines.
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QString::fromUtf8("old\n* Inglés \nHola\nmundo\nfin"));
-    QCOMPARE(m_window->mmoDestino->blockCount(), 5);
-    QVERIFY(!m_window->mmoDestino->document()->toRawText().contains(QLatin1Char('\r')));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QString::fromUtf8("old\n* Inglés \nHola\nmundo\nfin"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->blockCount(), 5);
+    QVERIFY(!m_window->tsGTranslator->mmoDestino->document()->toRawText().contains(QLatin1Char('\r')));
 }
 
 void tst_TranslationPage::inputDuringRequestIgnored()
 {
-    m_window->mmoOrigen->setPlainText(QStringLiteral("Hola"));
-    m_window->mmoDestino->setPlainText(QStringLiteral("Hello"));
+    m_window->tsGTranslator->mmoOrigen->setPlainText(QStringLiteral("Hola"));
+    m_window->tsGTranslator->mmoDestino->setPlainText(QStringLiteral("Hello"));
     bool statusShown = false;
     connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [&](int index) {
         if (index != 0)
             return;
-        statusShown = m_window->lStatus->text() == QStringLiteral("Traduciendo...");
-        QTest::mouseClick(m_window->btnTranslateD, Qt::LeftButton);
-        QTest::keyClicks(m_window->mmoOrigen, QStringLiteral("xyz"));
-        m_window->btnTranslateD->click();
-        const QPointF centre = QRectF(m_window->btnTranslateO->rect()).center();
+        statusShown = m_window->tsGTranslator->lStatus->text() == QStringLiteral("Traduciendo...");
+        QTest::mouseClick(m_window->tsGTranslator->btnTranslateD, Qt::LeftButton);
+        QTest::keyClicks(m_window->tsGTranslator->mmoOrigen, QStringLiteral("xyz"));
+        m_window->tsGTranslator->btnTranslateD->click();
+        const QPointF centre = QRectF(m_window->tsGTranslator->btnTranslateO->rect()).center();
         for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
-            QCoreApplication::postEvent(m_window->btnTranslateO,
-                new QMouseEvent(type, centre, m_window->btnTranslateO->mapToGlobal(centre), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::postEvent(m_window->tsGTranslator->btnTranslateO,
+                new QMouseEvent(type, centre, m_window->tsGTranslator->btnTranslateO->mapToGlobal(centre),
+                    Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
         }
     });
 
@@ -474,8 +484,8 @@ void tst_TranslationPage::inputDuringRequestIgnored()
     QCoreApplication::processEvents();
 
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(m_window->mmoOrigen->toPlainText(), QStringLiteral("Hola"));
-    QCOMPARE(m_window->mmoDestino->toPlainText(), QStringLiteral("Hello"));
+    QCOMPARE(m_window->tsGTranslator->mmoOrigen->toPlainText(), QStringLiteral("Hola"));
+    QCOMPARE(m_window->tsGTranslator->mmoDestino->toPlainText(), QStringLiteral("Hello"));
     QVERIFY(m_messages.isEmpty());
 }
 

@@ -1,5 +1,7 @@
+#include "DictionaryPage.h"
 #include "LoopbackHttpServer.h"
 #include "MessageRecorder.h"
+#include "SettingsPage.h"
 #include "WaitFor.h"
 #include "WebBrowser.h"
 #include "vexa_main.h"
@@ -82,12 +84,12 @@ void tst_WebStart::keyboardStaysWithTheWindow()
 
     // The dictionary's page makes the first web view of the program.
     w.pcTools->setCurrentWidget(w.tsRAE);
-    w.eRae->setFocus();
-    QVERIFY(w.wbRae);
-    w.eURLRAE->setText(m_server.url(QStringLiteral("/buscar?LEMA=")).toString());
-    w.eRae->setText(QStringLiteral("casa"));
-    w.btRae->click();
-    QVERIFY(waitFor([&] { return w.wbRae->hasDocument(); }));
+    w.tsRAE->eRae->setFocus();
+    QVERIFY(w.tsRAE->wbRae);
+    w.tsConfigurar->eURLRAE->setText(m_server.url(QStringLiteral("/buscar?LEMA=")).toString());
+    w.tsRAE->eRae->setText(QStringLiteral("casa"));
+    w.tsRAE->btRae->click();
+    QVERIFY(waitFor([&] { return w.tsRAE->wbRae->hasDocument(); }));
     if (w.winId() != before)
         qInfo("the window got a new native window with its first web view");
 
@@ -95,10 +97,10 @@ void tst_WebStart::keyboardStaysWithTheWindow()
     // and typed keys arrive in the box that had the focus.
     QTRY_VERIFY(w.isActiveWindow());
     QTRY_COMPARE(xdotool({ QStringLiteral("getwindowfocus") }).toULongLong(), quint64(w.winId()));
-    w.eRae->clear();
-    w.eRae->setFocus();
+    w.tsRAE->eRae->clear();
+    w.tsRAE->eRae->setFocus();
     xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("mesa") });
-    QTRY_COMPARE(w.eRae->text(), QStringLiteral("mesa"));
+    QTRY_COMPARE(w.tsRAE->eRae->text(), QStringLiteral("mesa"));
     xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+q") });
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(m_messages.isEmpty());
@@ -111,16 +113,16 @@ void tst_WebStart::dictionaryShowsItsAnswer()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.pcTools->setCurrentWidget(w.tsRAE);
-    QVERIFY(w.wbRae);
-    w.eURLRAE->setText(m_server.url(QStringLiteral("/buscar?LEMA=")).toString());
-    w.eRae->setText(QStringLiteral("casa"));
-    w.btRae->click();
-    QVERIFY(waitFor([&] { return w.wbRae->hasDocument(); }));
-    QCOMPARE(w.wbRae->loadFailure(), QString());
-    QVERIFY(w.wbRae->widget()->isVisible());
+    QVERIFY(w.tsRAE->wbRae);
+    w.tsConfigurar->eURLRAE->setText(m_server.url(QStringLiteral("/buscar?LEMA=")).toString());
+    w.tsRAE->eRae->setText(QStringLiteral("casa"));
+    w.tsRAE->btRae->click();
+    QVERIFY(waitFor([&] { return w.tsRAE->wbRae->hasDocument(); }));
+    QCOMPARE(w.tsRAE->wbRae->loadFailure(), QString());
+    QVERIFY(w.tsRAE->wbRae->widget()->isVisible());
     // Drawn: the answer's dark letters show on the page.
     auto hasText = [&] {
-        const QImage image = w.wbRae->widget()->grab().toImage();
+        const QImage image = w.tsRAE->wbRae->widget()->grab().toImage();
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 if (qGray(image.pixel(x, y)) < 64)

@@ -4,18 +4,19 @@
 #include "ApertiumTranslator.h"
 #include "EngineChoice.h"
 #include "Languages.h"
+#include "Settings.h"
 #include "Translator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 
-TypingTranslation::TypingTranslation(
-    const Controls& controls, std::function<EngineChoice&()> engines, const RequestLimits& limits, QObject* parent)
+TypingTranslation::TypingTranslation(const Controls& controls, SettingsReader settings,
+    std::function<EngineChoice&()> engines, const RequestLimits& limits, QObject* parent)
     : QObject(parent)
     , m_controls(controls)
+    , m_settings(std::move(settings))
     , m_engines(std::move(engines))
     , m_limits(limits)
     , m_typing([this] {
@@ -39,10 +40,8 @@ TypingTranslation::TypingTranslation(
         else
             m_typing.stop();
     });
-    for (QComboBox* list : { m_controls.fromList, m_controls.toList, m_controls.engine })
+    for (QComboBox* list : { m_controls.fromList, m_controls.toList })
         connect(list, &QComboBox::currentIndexChanged, this, &TypingTranslation::changed);
-    for (QLineEdit* edit : { m_controls.manualCode, m_controls.serverAddress })
-        connect(edit, &QLineEdit::textChanged, this, &TypingTranslation::changed);
 
     connect(&m_typing, &TranslationAsYouType::translated, this,
         [this](const QString& text, const QString& engine, const QString& pivot) {
@@ -62,21 +61,21 @@ TypingTranslation::TypingTranslation(
 
 TypingTranslation::Choice TypingTranslation::choice()
 {
+    const Settings settings = m_settings();
     Choice chosen;
     chosen.from = m_controls.fromList->currentData().toString();
-    chosen.to = m_controls.manualCode->text().isEmpty() ? m_controls.toList->currentData().toString()
-                                                        : m_controls.manualCode->text();
+    chosen.to = settings.targetLanguage(m_controls.toList->currentData().toString());
     const QString from = vexa::languageNameOfCode(chosen.from);
     const QString to = vexa::languageNameOfCode(chosen.to);
     EngineChoice& engines = m_engines();
-    switch (EngineSetting(m_controls.engine->currentIndex())) {
+    switch (settings.engine) {
     case EngineSetting::WebOnly:
         chosen.whyNot = QStringLiteral("Al escribir se traduce sólo con Apertium, en este equipo o en un servidor: "
                                        "el servicio web recibiría cada pausa");
         break;
     case EngineSetting::ApertiumServer: {
         ApertiumServerTranslator& server = engines.server();
-        server.setBase(m_controls.serverAddress->text().trimmed());
+        server.setBase(settings.apertiumServer.trimmed());
         if (server.base().isEmpty())
             chosen.whyNot = QStringLiteral("Falta la URL del servidor Apertium (página Configurar)");
         else if (server.serves(chosen.from, chosen.to) == Translator::Serves::No)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RequestLimits.h"
+#include "Settings.h"
 #include "TranslationAsYouType.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@ class EngineChoice;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class Translator;
 
@@ -30,15 +30,13 @@ public:
         QComboBox* fromList;
         QPlainTextEdit* to;
         QComboBox* toList;
-        QLineEdit* manualCode;
-        QComboBox* engine;
-        QLineEdit* serverAddress;
         QLabel* status;
     };
 
-    // `limits` are read at each request.
-    TypingTranslation(const Controls& controls, std::function<EngineChoice&()> engines, const RequestLimits& limits,
-        QObject* parent = nullptr);
+    // `settings` (engine, manual code, Apertium server) and `limits` are
+    // read at each request.
+    TypingTranslation(const Controls& controls, SettingsReader settings, std::function<EngineChoice&()> engines,
+        const RequestLimits& limits, QObject* parent = nullptr);
 
     void setPause(std::chrono::milliseconds pause) { m_typing.setDelay(pause); }
 
@@ -46,6 +44,8 @@ public:
     void update();
     // Nothing more runs.
     void stop() { m_typing.stop(); }
+    // The languages, the engine or the settings it reads have changed.
+    void changed();
 
 private:
     struct Choice {
@@ -55,9 +55,9 @@ private:
         QString whyNot; // when there is no translator
     };
     Choice choice();
-    void changed();
 
     Controls m_controls;
+    SettingsReader m_settings;
     std::function<EngineChoice&()> m_engines;
     const RequestLimits& m_limits;
     TranslationAsYouType m_typing;
