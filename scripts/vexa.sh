@@ -17,7 +17,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev
     libgl-dev libxkbcommon-dev fonts-dejavu-core
     qt6-qpa-plugins
-    libhunspell-dev libmythes-dev zlib1g-dev
+    libhunspell-dev zlib1g-dev
 )
 if [[ $mode == run || $mode == test ]]; then
     # What the program calls at run time (the browser engine's helper, Qt's

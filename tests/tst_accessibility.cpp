@@ -10,6 +10,7 @@
 #include "WebViews.h"
 #include "vexa_main.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -41,6 +42,8 @@ private slots:
     void languageListsSayWhatTheyAreFor();
     void languageListsExposeTheirEntries_data();
     void languageListsExposeTheirEntries();
+    void openListsSayTheyAreExpanded_data();
+    void openListsSayTheyAreExpanded();
     void translationStatusIsAnnounced();
     void webPageTextIsReachable();
     void onlyRealWindowsInTheTree();
@@ -194,6 +197,54 @@ void tst_Accessibility::languageListsExposeTheirEntries()
         const QAccessible::State state = entries->child(i)->state();
         QVERIFY2(state.invisible && !state.focused, qPrintable(entries->child(i)->text(QAccessible::Name)));
     }
+}
+
+// clang-format off
+void tst_Accessibility::openListsSayTheyAreExpanded_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("page");
+    QTest::newRow("source") << "icbIdiomaO" << 1;
+    QTest::newRow("target") << "icbIdiomaD" << 1;
+    QTest::newRow("engine") << "cbMotor" << 4;
+    QTest::newRow("dictionary") << "cbDiccionario" << 4;
+}
+// clang-format on
+
+void tst_Accessibility::openListsSayTheyAreExpanded()
+{
+    QFETCH(QString, list);
+    QFETCH(int, page);
+    m_window->pcTools->setCurrentIndex(page);
+    auto* box = m_window->findChild<QComboBox*>(list);
+    QVERIFY(box && box->isVisible());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(iface);
+
+    // The changes of "expanded" that reach assistive technology, as they happen.
+    static QList<bool> heard;
+    static QAccessibleInterface* watched = nullptr;
+    heard.clear();
+    watched = iface;
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::StateChanged && event->accessibleInterface() == watched
+            && static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().expanded)
+            heard << watched->state().expanded;
+    });
+    auto stateIs = [&](bool open) {
+        const QAccessible::State s = iface->state();
+        return s.expandable && s.expanded == open && s.collapsed == !open;
+    };
+    QVERIFY(stateIs(false));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(box->view()->isVisible());
+    QVERIFY(stateIs(true));
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QVERIFY(stateIs(false));
+    QAccessible::installUpdateHandler(previous);
+    QCOMPARE(heard, (QList<bool> { true, false }));
 }
 
 void tst_Accessibility::translationStatusIsAnnounced()

@@ -94,15 +94,73 @@ private slots:
     void addresses();
     void realServer_data();
     void realServer();
+    void realServerRefuses_data();
+    void realServerRefuses();
     void limitsAndNonsense_data();
     void limitsAndNonsense();
     void destroyedJobClosesTheConnection();
 
 private:
+    quint16 startDictd(QProcess& dictd, const QByteArray& settings = {}, const QByteArray& access = "allow");
+    static void stopDictd(QProcess& dictd);
+
     QTemporaryDir m_dir;
+    int m_configurations = 0;
     QProcess m_dictd;
     quint16 m_port = 0;
 };
+
+// Starts dictd on loopback with a configuration of the test's own, serving
+// FreeDict's Spanish-English database; `settings` go into its global
+// section. Returns its port, 0 when it did not start.
+quint16 tst_DictClient::startDictd(QProcess& dictd, const QByteArray& settings, const QByteArray& access)
+{
+    const QString conf = m_dir.filePath(QStringLiteral("dictd-%1.conf").arg(++m_configurations));
+    QFile file(conf);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    file.write("global {\n  listen_to 127.0.0.1\n" + settings + "}\n" + "access {\n  " + access + " 127.0.0.1\n}\n"
+        + "database fd-spa-eng {\n"
+          "  data /usr/share/dictd/freedict-spa-eng.dict.dz\n"
+          "  index /usr/share/dictd/freedict-spa-eng.index\n}\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFile::ReadOther | QFile::ReadGroup);
+
+    // A port free a moment ago may be taken by the time dictd binds it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = freePort();
+        dictd.setProcessChannelMode(QProcess::MergedChannels);
+        dictd.start(QStringLiteral("/usr/sbin/dictd"),
+            { QStringLiteral("--config"), conf, QStringLiteral("--port"), QString::number(port),
+                QStringLiteral("--debug"), QStringLiteral("nodetach"), QStringLiteral("--locale"),
+                QStringLiteral("C.UTF-8") });
+        if (!dictd.waitForStarted())
+            return 0;
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                if (dictd.state() != QProcess::Running)
+                    return true;
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(200);
+            },
+            20000);
+        if (listening && dictd.state() == QProcess::Running)
+            return port;
+        dictd.kill();
+        dictd.waitForFinished();
+    }
+    return 0;
+}
+
+void tst_DictClient::stopDictd(QProcess& dictd)
+{
+    dictd.terminate();
+    if (!dictd.waitForFinished(10000)) {
+        dictd.kill();
+        dictd.waitForFinished();
+    }
+}
 
 void tst_DictClient::initTestCase()
 {
@@ -112,53 +170,11 @@ void tst_DictClient::initTestCase()
     // dictd reads its configuration as whoever it runs as once started.
     QFile::setPermissions(m_dir.path(),
         QFile::permissions(m_dir.path()) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    const QString conf = m_dir.filePath(QStringLiteral("dictd.conf"));
-    QFile file(conf);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("global {\n  listen_to 127.0.0.1\n}\n"
-               "access {\n  allow 127.0.0.1\n}\n"
-               "database fd-spa-eng {\n"
-               "  data /usr/share/dictd/freedict-spa-eng.dict.dz\n"
-               "  index /usr/share/dictd/freedict-spa-eng.index\n}\n");
-    file.close();
-    file.setPermissions(file.permissions() | QFile::ReadOther | QFile::ReadGroup);
-
-    // A port free a moment ago may be taken by the time dictd binds it.
-    for (int attempt = 0; attempt < 5 && !m_port; ++attempt) {
-        const quint16 port = freePort();
-        m_dictd.setProcessChannelMode(QProcess::MergedChannels);
-        m_dictd.start(QStringLiteral("/usr/sbin/dictd"),
-            { QStringLiteral("--config"), conf, QStringLiteral("--port"), QString::number(port),
-                QStringLiteral("--debug"), QStringLiteral("nodetach"), QStringLiteral("--locale"),
-                QStringLiteral("C.UTF-8") });
-        QVERIFY(m_dictd.waitForStarted());
-        const bool listening = QTest::qWaitFor(
-            [&] {
-                if (m_dictd.state() != QProcess::Running)
-                    return true;
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port);
-                return probe.waitForConnected(200);
-            },
-            20000);
-        if (listening && m_dictd.state() == QProcess::Running) {
-            m_port = port;
-        } else {
-            m_dictd.kill();
-            m_dictd.waitForFinished();
-        }
-    }
+    m_port = startDictd(m_dictd);
     QVERIFY2(m_port, m_dictd.readAll().constData());
 }
 
-void tst_DictClient::cleanupTestCase()
-{
-    m_dictd.terminate();
-    if (!m_dictd.waitForFinished(10000)) {
-        m_dictd.kill();
-        m_dictd.waitForFinished();
-    }
-}
+void tst_DictClient::cleanupTestCase() { stopDictd(m_dictd); }
 
 // clang-format off
 void tst_DictClient::addresses_data()
@@ -238,6 +254,31 @@ void tst_DictClient::realServer()
         QCOMPARE(a.matches, QStringList());
 }
 
+// clang-format off
+void tst_DictClient::realServerRefuses_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("access");
+    QTest::addColumn<QString>("failure"); // %1: host:port
+    QTest::newRow("busy") << QByteArray("  limit_childs 0\n") << QByteArray("allow") << "El servidor de diccionarios %1 está ocupado y no atiende ahora; pruebe más tarde (respondió «420 server temporarily unavailable»)";
+    QTest::newRow("not for this machine") << QByteArray() << QByteArray("deny") << "El servidor de diccionarios %1 no admite consultas desde este equipo (respondió «530 access denied»)";
+}
+// clang-format on
+
+void tst_DictClient::realServerRefuses()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, access);
+    QFETCH(QString, failure);
+    QProcess dictd;
+    const quint16 port = startDictd(dictd, settings, access);
+    QVERIFY2(port, dictd.readAll().constData());
+    DictLookupJob job({ QStringLiteral("127.0.0.1"), port }, QStringLiteral("casa"));
+    job.setLimits(limits(20s, 60s));
+    QCOMPARE(failureOf(job), failure.arg(QStringLiteral("127.0.0.1:%1").arg(port)));
+    stopDictd(dictd);
+}
+
 void tst_DictClient::limitsAndNonsense_data()
 {
     QTest::addColumn<QByteArray>("banner"); // sent on connecting
@@ -251,9 +292,17 @@ void tst_DictClient::limitsAndNonsense_data()
     QTest::newRow("silent after the banner") << QByteArray("220 hola\r\n") << QByteArray() << limits(300ms, 60s) << "El servidor de diccionarios %1 no respondió en 0.3 segundos";
     QTest::newRow("dripping") << QByteArray("220 hola\r\n") << QByteArray("drip") << limits(20s, 700ms) << "El servidor de diccionarios %1 tardó más de 0.7 segundos en responder";
     QTest::newRow("a web server") << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray() << normal << "El servidor de diccionarios %1 no respondió como un servidor DICT: «HTTP/1.1 200 OK»";
-    QTest::newRow("refused") << QByteArray("530 access denied\r\n") << QByteArray() << normal << "El servidor de diccionarios %1 no respondió como un servidor DICT: «530 access denied»";
     QTest::newRow("garbage status") << QByteArray("220 hola\r\n") << QByteArray("25x ok\r\n") << normal << "El servidor de diccionarios %1 no respondió como un servidor DICT: «25x ok»";
-    QTest::newRow("unknown answer to DEFINE") << QByteArray("220 hola\r\n") << QByteArray("250 ok\r\n420 ocupado\r\n") << normal << "El servidor de diccionarios %1 no respondió como un servidor DICT: «420 ocupado»";
+    QTest::newRow("unknown answer to DEFINE") << QByteArray("220 hola\r\n") << QByteArray("250 ok\r\n210 raro\r\n") << normal << "El servidor de diccionarios %1 no respondió como un servidor DICT: «210 raro»";
+    // Refusals that dictd on loopback cannot be made to give: what each means, and what the server said.
+    QTest::newRow("no such database") << QByteArray("220 hola\r\n") << QByteArray("250 ok\r\n550 Invalid database, use \"SHOW DB\" for list of databases\r\n") << normal << "El servidor de diccionarios %1 no tiene la base de datos pedida (respondió «550 Invalid database, use \"SHOW DB\" for list of databases»)";
+    QTest::newRow("no databases") << QByteArray("220 hola\r\n") << QByteArray("250 ok\r\n554 No databases present\r\n") << normal << "El servidor de diccionarios %1 no tiene ningún diccionario (respondió «554 No databases present»)";
+    QTest::newRow("shutting down") << QByteArray("421 Server shutting down at operator request\r\n") << QByteArray() << normal << "El servidor de diccionarios %1 se está apagando y no atiende; pruebe más tarde (respondió «421 Server shutting down at operator request»)";
+    QTest::newRow("busy once greeted") << QByteArray("220 hola\r\n") << QByteArray("420 Server temporarily unavailable\r\n") << normal << "El servidor de diccionarios %1 está ocupado y no atiende ahora; pruebe más tarde (respondió «420 Server temporarily unavailable»)";
+    QTest::newRow("DEFINE not understood") << QByteArray("220 hola\r\n") << QByteArray("250 ok\r\n500 Syntax error, command not recognized\r\n") << normal << "El servidor de diccionarios %1 no entiende la consulta (respondió «500 Syntax error, command not recognized»)";
+    QTest::newRow("other refusal") << QByteArray("220 hola\r\n") << QByteArray("250 ok\r\n599 no\r\n") << normal << "El servidor de diccionarios %1 rechazó la consulta (respondió «599 no»)";
+    // CLIENT is optional, and near words are: neither refusal is a failure.
+    QTest::newRow("no CLIENT, no strategy") << QByteArray("220 hola\r\n") << QByteArray("502 Command not implemented\r\n552 no match\r\n551 Invalid strategy\r\n") << normal << "";
     QTest::newRow("endless line") << QByteArray("220 ") + QByteArray(100000, 'x') << QByteArray() << limits(20s, 60s, 64 * 1024) << "La respuesta de El servidor de diccionarios %1 supera el límite de 64 KB";
     QTest::newRow("closed at once") << QByteArray("close") << QByteArray() << normal << "El servidor de diccionarios %1 cerró la conexión antes de responder";
     // clang-format on
@@ -286,7 +335,7 @@ void tst_DictClient::limitsAndNonsense()
         });
     DictLookupJob job(server.address(), QStringLiteral("casa"));
     job.setLimits(limits);
-    QCOMPARE(failureOf(job), failure.arg(server.address().text()));
+    QCOMPARE(failureOf(job), failure.isEmpty() ? failure : failure.arg(server.address().text()));
     // Whatever the end, the client's side of the connection is closed.
     QTRY_COMPARE(server.closed, server.connections);
     QCOMPARE(server.connections, 1);

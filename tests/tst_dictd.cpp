@@ -2,6 +2,7 @@
 #include "DictzipFile.h"
 #include "Exception.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,8 +146,11 @@ private slots:
     void looksUpWhateverTheCase();
     void readsTranslationsBackwards_data();
     void readsTranslationsBackwards();
+    void indexReadsEntriesAsThePageDoes_data();
+    void indexReadsEntriesAsThePageDoes();
     void damagedFilesFailClearly_data();
     void damagedFilesFailClearly();
+    void indexOfAnotherVersionIsRefused();
     void installedDictionaryReadsWhole();
 
 private:
@@ -204,7 +208,7 @@ void tst_Dictd::readsAcrossChunks()
     // In any order, and the whole at once.
     QCOMPARE(file.read(100, 30), text.mid(100, 30));
     QCOMPARE(file.read(1, 30), text.mid(1, 30));
-    QCOMPARE(file.readAll(), text);
+    QCOMPARE(file.read(0, text.size()), text);
 }
 
 // clang-format off
@@ -275,6 +279,50 @@ void tst_Dictd::readsTranslationsBackwards()
     QCOMPARE(db.headwordsTranslatedAs(term), headwords);
 }
 
+// clang-format off
+void tst_Dictd::indexReadsEntriesAsThePageDoes_data()
+{
+    QTest::addColumn<QString>("entry"); // after the headword's line
+    QTest::addColumn<QStringList>("terms"); // as the page shows them
+    QTest::addColumn<QStringList>("notTerms"); // what neither finds
+    QTest::newRow("no-break space before a stray number") << "o\u00A06." << QStringList { "o" } << QStringList { "o 6.", "6." };
+    QTest::newRow("two no-break spaces before it") << "agua\u00A0\u00A03." << QStringList { "agua" } << QStringList { "agua 3." };
+    QTest::newRow("tab before it") << "perro\t2." << QStringList { "perro" } << QStringList { "perro 2." };
+    QTest::newRow("no-break space inside a term") << "sin\u00A0duda" << QStringList { "sin duda" } << QStringList { "duda" };
+    QTest::newRow("no-break space at the end") << "gato\u00A0" << QStringList { "gato" } << QStringList {};
+    QTest::newRow("sense number, no-break space") << "1.\u00A0saltar" << QStringList { "saltar" } << QStringList { "1. saltar" };
+    QTest::newRow("an ordinal, not a number") << "60.ª, 60.º" << QStringList { "60.ª", "60.º" } << QStringList {};
+    // A decomposed accent: the page's link asks for the composed word.
+    QTest::newRow("combining accent") << "cafe\u0301" << QStringList { "cafe\u0301" } << QStringList { "cafe" };
+}
+// clang-format on
+
+void tst_Dictd::indexReadsEntriesAsThePageDoes()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, terms);
+    QFETCH(QStringList, notTerms);
+    Fixture f = frenchSpanish();
+    f.add("l", QByteArray("l\n") + entry.toUtf8() + '\n');
+    DictdDatabase db(writeFile(m_dir, QStringLiteral("alike.index"), f.index),
+        writeFile(m_dir, QStringLiteral("alike.dict.dz"), dictzip(f.text, 24)));
+    db.indexTranslations();
+
+    QStringList shown;
+    for (const BilingualSense& sense : db.lookUp(QStringLiteral("l")).value(0).senses) {
+        for (const BilingualTerm& t : sense.translations)
+            shown << t.term;
+    }
+    QCOMPARE(shown, terms);
+    // Each term the page links finds the entry backwards, and nothing else does.
+    for (const QString& term : std::as_const(terms)) {
+        QCOMPARE(db.headwordsTranslatedAs(term), QStringList { "l" });
+        QCOMPARE(db.headwordsTranslatedAs(term.normalized(QString::NormalizationForm_C)), QStringList { "l" });
+    }
+    for (const QString& other : std::as_const(notTerms))
+        QCOMPARE(db.headwordsTranslatedAs(other), QStringList());
+}
+
 void tst_Dictd::damagedFilesFailClearly_data()
 {
     QTest::addColumn<QByteArray>("index");
@@ -296,6 +344,12 @@ void tst_Dictd::damagedFilesFailClearly_data()
     Fixture pastTheEnd = f;
     pastTheEnd.index += "caché\t" + dictdNumberText(f.text.size() - 2) + "\tBA\n";
 
+    // An index line may claim up to 4 GB, and a small dictzip file can hold
+    // that much of one repeated byte: 2 MB here, in 2 KB.
+    const QByteArray blanks(2 << 20, ' ');
+    const QByteArray manyBlanks = dictzip(blanks, 58315);
+    const QByteArray hugeEntry = "vacío\tA\t" + dictdNumberText(blanks.size()) + "\n";
+
     // clang-format off
     QTest::newRow("not gzip") << f.index << QByteArray("courir\ncorrer\n") << "courir" << "%2 no es un archivo dictzip";
     QTest::newRow("gzip without chunks") << f.index << plainGzip << "courir" << "%2 no es un archivo dictzip";
@@ -307,6 +361,7 @@ void tst_Dictd::damagedFilesFailClearly_data()
     QTest::newRow("line without numbers") << f.index + "roto\n" << good << "courir" << "%1 está dañado: la línea 8 no es una entrada de dictd";
     QTest::newRow("number not base64") << QByteArray("courir\tA\t-B\n") << good << "courir" << "%1 está dañado: la línea 1 no es una entrada de dictd";
     QTest::newRow("entry past the end") << pastTheEnd.index << good << "caché" << "%2 está dañado: una entrada pasa del final del texto";
+    QTest::newRow("entry longer than any") << hugeEntry << manyBlanks << "vacío" << "%1 está dañado: la línea 1 da a su entrada 2097152 bytes, y ninguna entrada de diccionario pasa de 1048576";
     // clang-format on
 }
 
@@ -323,7 +378,7 @@ void tst_Dictd::damagedFilesFailClearly()
         = QString(failure).replace(QLatin1String("%1"), indexPath).replace(QLatin1String("%2"), dataPath);
 
     // Found when the files are opened or when the entry is read, and the
-    // same when the whole text is read to index its translations.
+    // same when every entry is read to index its translations.
     QString opening = failureOf([&] {
         DictdDatabase db(indexPath, dataPath);
         db.lookUp(word);
@@ -337,6 +392,42 @@ void tst_Dictd::damagedFilesFailClearly()
 
     QCOMPARE(failureOf([&] { DictdDatabase db(indexPath, m_dir.filePath(QStringLiteral("nada.dict.dz"))); }),
         QStringLiteral("no se puede leer %1").arg(m_dir.filePath(QStringLiteral("nada.dict.dz"))));
+}
+
+void tst_Dictd::indexOfAnotherVersionIsRefused()
+{
+    // The index of translations is made from the files apart from the
+    // database that gets it; meanwhile the .index may be replaced by one of
+    // the same size and time whose lines start elsewhere.
+    Fixture before;
+    before.add("courir", "courir <v>\ncorrer\n");
+    before.add("maison", "maison <n>\ncasa\n");
+    Fixture after;
+    after.add("maison", "maison <n>\ncasa\n");
+    after.add("courir", "courir <v>\ncorrer\n");
+    QCOMPARE(after.index.size(), before.index.size());
+
+    const QString indexPath = writeFile(m_dir, QStringLiteral("version.index"), before.index);
+    const QString dataPath = writeFile(m_dir, QStringLiteral("version.dict.dz"), dictzip(before.text, 24));
+    QFile file(indexPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime time = file.fileTime(QFileDevice::FileModificationTime);
+    DictdDatabase::TranslationIndex made = DictdDatabase::buildTranslationIndex(indexPath, dataPath);
+    QVERIFY(!made.keys.empty());
+
+    QVERIFY(file.resize(0) && file.write(after.index) == after.index.size());
+    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    file.close();
+    writeFile(m_dir, QStringLiteral("version.dict.dz"), dictzip(after.text, 24));
+    DictdDatabase db(indexPath, dataPath);
+    db.setTranslationIndex(made);
+    QVERIFY(!db.hasTranslationIndex());
+    QCOMPARE(db.headwordsTranslatedAs(QStringLiteral("correr")), QStringList());
+
+    // The same version is taken.
+    db.setTranslationIndex(DictdDatabase::buildTranslationIndex(indexPath, dataPath));
+    QVERIFY(db.hasTranslationIndex());
+    QCOMPARE(db.headwordsTranslatedAs(QStringLiteral("correr")), QStringList { "courir" });
 }
 
 void tst_Dictd::installedDictionaryReadsWhole()
@@ -364,8 +455,9 @@ void tst_Dictd::installedDictionaryReadsWhole()
 
     DictzipFile dz(path);
     QVERIFY(dz.chunkCount() > 10);
-    QCOMPARE(dz.readAll().size(), whole.size());
-    QCOMPARE(dz.readAll(), whole);
+    QCOMPARE(dz.read(0, whole.size()), whole);
+    QCOMPARE(failureOf([&] { dz.read(0, whole.size() + 1); }),
+        path + QStringLiteral(" está dañado: una entrada pasa del final del texto"));
     const qint64 boundary = dz.chunkLength() * 7;
     QCOMPARE(dz.read(boundary - 100, 300), whole.mid(boundary - 100, 300));
 

@@ -77,6 +77,7 @@ private slots:
     void answerLookUps();
     void linksLookTheirWordUp();
     void serverAnswerJoins();
+    void serverMatchesLookTheirWordUp();
 
 private:
     void lookUp(const QString& word);
@@ -269,6 +270,45 @@ void tst_DictionaryPage::serverAnswerJoins()
     QVERIFY(shownText(w.tsRAE->tbDiccionario)
                 .contains(QStringLiteral("La dirección del servidor de diccionarios «http://127.0.0.1» no es de la "
                                          "forma dict://servidor[:puerto]")));
+}
+
+void tst_DictionaryPage::serverMatchesLookTheirWordUp()
+{
+    // A stand-in DICT server that has no definitions, only near words such
+    // as a server's databases hold.
+    const QStringList matches { QStringLiteral("//casa"), QStringLiteral("y/o"), QStringLiteral("50 %") };
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, this, [&server, &matches] {
+        QTcpSocket* s = server.nextPendingConnection();
+        s->write("220 prueba\r\n");
+        connect(s, &QTcpSocket::readyRead, s, [s, &matches] {
+            while (s->canReadLine()) {
+                const QByteArray line = s->readLine();
+                if (line.startsWith("CLIENT")) {
+                    s->write("250 ok\r\n");
+                } else if (line.startsWith("DEFINE")) {
+                    s->write("552 no match\r\n");
+                } else if (line.startsWith("MATCH")) {
+                    s->write("152 3 matches found\r\n");
+                    for (const QString& m : matches)
+                        s->write("prueba \"" + m.toUtf8() + "\"\r\n");
+                    s->write(".\r\n250 ok\r\n");
+                }
+            }
+        });
+    });
+    TfSYS_HID& w = *m_window;
+    w.tsConfigurar->eURLDict->setText(QStringLiteral("dict://127.0.0.1:%1").arg(server.serverPort()));
+    for (const QString& word : matches) {
+        lookUp(QStringLiteral("kasa"));
+        QTRY_VERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Ningún diccionario del servidor")));
+        QVERIFY(!vexa::wordLink(word).toEncoded().isEmpty());
+        const QPoint at = linkPoint(w.tsRAE->tbDiccionario, word);
+        QVERIFY2(at.x() >= 0, qPrintable(word));
+        QTest::mouseClick(w.tsRAE->tbDiccionario->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(w.tsRAE->eRae->text(), word);
+    }
 }
 
 QTEST_MAIN(tst_DictionaryPage)

@@ -71,10 +71,15 @@ private slots:
     void synonymsBySense();
     void translations_data();
     void translations();
+    void notesKeepTheirOwnBrackets_data();
+    void notesKeepTheirOwnBrackets();
     void foundNowhere();
+    void linksGiveBackTheirWord_data();
+    void linksGiveBackTheirWord();
     void synonymsInEveryLanguage_data();
     void synonymsInEveryLanguage();
     void missingResourcesAreNamed();
+    void damagedThesaurusEntryIsNamed();
 
 private:
     LocalDictionary m_dictionary;
@@ -202,6 +207,27 @@ void tst_LocalDictionary::translations()
     QCOMPARE(a.missing, QStringList());
 }
 
+// clang-format off
+void tst_LocalDictionary::notesKeepTheirOwnBrackets_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("note"); // as shown
+    // Portuguese-Spanish writes this note in brackets of its own.
+    QTest::newRow("note in brackets") << "casa" << "(local de moradia)";
+    QTest::newRow("note that opens with brackets") << "logement" << "(Militaire) Action de loger des troupes";
+    QTest::newRow("note without brackets") << "attaquer" << "(Assaillir par agression)";
+}
+// clang-format on
+
+void tst_LocalDictionary::notesKeepTheirOwnBrackets()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, note);
+    const QString html = vexa::answerHtml(m_dictionary.lookUp(word));
+    QVERIFY2(html.contains(u'>' + note.toHtmlEscaped() + u'<'), qPrintable(html));
+    QVERIFY2(!html.contains(QStringLiteral("((")), qPrintable(html));
+}
+
 void tst_LocalDictionary::foundNowhere()
 {
     const DictionaryAnswer a = m_dictionary.lookUp(QStringLiteral("kasa"));
@@ -211,6 +237,41 @@ void tst_LocalDictionary::foundNowhere()
     const QString html = vexa::answerHtml(a);
     QVERIFY(html.contains(QStringLiteral("Los diccionarios de este equipo no tienen «kasa».")));
     QVERIFY(html.contains(QStringLiteral("<a href=\"palabra:casa\">casa</a>")));
+}
+
+// clang-format off
+void tst_LocalDictionary::linksGiveBackTheirWord_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("word") << "casa";
+    QTest::newRow("phrase") << "sin embargo";
+    QTest::newRow("accents") << "¿Qué pingüino?";
+    // DICT servers and headwords hold words such as these.
+    QTest::newRow("two slashes") << "//";
+    QTest::newRow("starts with two slashes") << "//casa";
+    QTest::newRow("starts with one") << "/casa";
+    QTest::newRow("slash inside") << "y/o";
+    QTest::newRow("colon") << "c:d";
+    QTest::newRow("percent") << "50 %";
+    QTest::newRow("escape-like") << "%2F";
+    QTest::newRow("question and hash") << "¿sí? #1";
+    QTest::newRow("dots") << "..";
+    QTest::newRow("brackets and quotes") << "[a] \"b\" <c> 'd'";
+}
+// clang-format on
+
+void tst_LocalDictionary::linksGiveBackTheirWord()
+{
+    QFETCH(QString, word);
+    const QUrl link = vexa::wordLink(word);
+    QVERIFY2(link.isValid(), qPrintable(link.errorString()));
+    QCOMPARE(vexa::wordOfLink(link), word);
+    // As the page's text browser reads the link back from its HTML.
+    const QString href = QString::fromLatin1(link.toEncoded());
+    QVERIFY(!href.isEmpty());
+    QCOMPARE(vexa::wordOfLink(QUrl(href)), word);
+    QVERIFY(vexa::answerHtml(DictionaryAnswer { word, { word }, true, {}, {}, {}, {}, {}, {} })
+                .contains(QStringLiteral("<a href=\"%1\">").arg(href.toHtmlEscaped())));
 }
 
 // clang-format off
@@ -295,6 +356,35 @@ void tst_LocalDictionary::missingResourcesAreNamed()
             QStringLiteral("Sin diccionario entre español y sueco en este equipo"),
             QStringLiteral("Sin diccionario entre español y holandés en este equipo") }));
     QVERIFY(vexa::answerHtml(a).contains(QStringLiteral("Sin diccionario entre español y sueco en este equipo.")));
+}
+
+void tst_LocalDictionary::damagedThesaurusEntryIsNamed()
+{
+    // A Spanish thesaurus whose entry of "casa" claims a million senses in a
+    // few bytes: the look-up and "Sinónimos" say so, and the rest answers.
+    QTemporaryDir dir;
+    const QByteArray dat = "UTF-8\ncasa|1000000\n(-)|hogar\nperro|1\n(s.)|can\n";
+    const QByteArray idx = "UTF-8\n2\ncasa|6\nperro|" + QByteArray::number(dat.indexOf("perro")) + '\n';
+    const QString base = dir.filePath(vexa::languageOfCode(QStringLiteral("es"))->thesaurus);
+    for (const auto& [suffix, bytes] : { std::pair { QStringLiteral(".idx"), idx }, { QStringLiteral(".dat"), dat } }) {
+        QFile file(base + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    LocalDictionaryPaths paths = LocalDictionaryPaths::installed();
+    paths.thesauri = dir.path();
+    LocalDictionary local(paths);
+    const QString damaged = base
+        + QStringLiteral(".dat está dañado: la entrada de «casa» dice tener 1000000 sentidos, y ningún diccionario "
+                         "de sinónimos pasa de 10000");
+    const LocalDictionary::Synonyms synonyms = local.synonyms(QStringLiteral("es"), QStringLiteral("casa"));
+    QCOMPARE(synonyms.groups.size(), 0);
+    QCOMPARE(synonyms.missing, damaged);
+    const DictionaryAnswer a = local.lookUp(QStringLiteral("casa"));
+    QVERIFY(a.synonyms.isEmpty());
+    QVERIFY2(a.missing.contains(damaged), qPrintable(a.missing.join(u'\n')));
+    QVERIFY(containsAll(translationsOf(a.fromSpanish, QStringLiteral("en")), { "house" }));
+    QCOMPARE(
+        local.synonyms(QStringLiteral("es"), QStringLiteral("perro")).groups.value(0).word, QStringLiteral("perro"));
 }
 
 QTEST_GUILESS_MAIN(tst_LocalDictionary)

@@ -52,7 +52,7 @@ echo "Recommends: $(field Recommends)"
 expect_names Depends "$depends" libqt6webenginecore6-bin qt6-translations-l10n fonts-noto-mono apertium \
     apertium-eng-spa apertium-spa-cat apertium-es-gl apertium-es-pt apertium-spa-ita apertium-fr-es
 # Libraries found in the binaries: the program's and the browser module's.
-expect_names Depends "$depends" libqt6widgets6 libqt6svg6 libhunspell-1.7-0 libmythes-1.2-0 libqt6webenginewidgets6 \
+expect_names Depends "$depends" libqt6widgets6 libqt6svg6 libhunspell-1.7-0 libqt6webenginewidgets6 \
     libqt6quick6
 # Everything the package's lists hold gets there.
 mapfile -t listed < <(listed_names depends)

@@ -72,6 +72,43 @@ class ScreenReader(realprogram.ProgramTest):
         do_action(target, "SetFocus")
         program.wait_for(lambda: has_state(target, pyatspi.STATE_FOCUSED), "the target list focused")
 
+    def test_open_list_says_so(self):
+        program = self.program
+        heard = []
+
+        def listen(event):
+            try:
+                if event.source.getRole() == pyatspi.ROLE_COMBO_BOX:
+                    heard.append((event.detail1, event.source.name))
+            except Exception:  # an object gone by now tells nothing
+                pass
+        pyatspi.Registry.registerEventListener(listen, "object:state-changed:expanded")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listen, "object:state-changed:expanded")
+
+        program.take_keyboard()
+        lists = [("Traducción", "Idioma de origen"), ("Traducción", "Idioma de destino"),
+                 ("Configuración", "Motor de traducción"), ("Configuración", "Diccionario")]
+        for page_name, name in lists:
+            with self.subTest(name):
+                page = program.show_page(page_name)
+                box = program.named(pyatspi.ROLE_COMBO_BOX, name, page)
+                self.assertTrue(has_state(box, pyatspi.STATE_EXPANDABLE))
+                self.assertTrue(has_state(box, pyatspi.STATE_COLLAPSED))
+                self.assertFalse(has_state(box, pyatspi.STATE_EXPANDED))
+                do_action(box, "SetFocus")
+                program.wait_for(lambda: has_state(box, pyatspi.STATE_FOCUSED), "%r focused" % name)
+                del heard[:]
+                # Opened from the keyboard, as a person opens it; Escape closes it.
+                program.key("alt+Down")
+                program.wait_for(lambda: (1, name) in heard, "%r announced open; heard %s" % (name, heard))
+                self.assertTrue(has_state(box, pyatspi.STATE_EXPANDED))
+                self.assertFalse(has_state(box, pyatspi.STATE_COLLAPSED))
+                program.key("Escape")
+                program.wait_for(lambda: (0, name) in heard, "%r announced closed; heard %s" % (name, heard))
+                self.assertFalse(has_state(box, pyatspi.STATE_EXPANDED))
+                self.assertTrue(has_state(box, pyatspi.STATE_COLLAPSED))
+                self.assertEqual(heard, [(1, name), (0, name)])
+
     def test_tab_leaves_one_focused_object(self):
         program = self.program
         page = program.show_page("Traducción")

@@ -6,6 +6,12 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -14,6 +20,29 @@
 #include <QTabBar>
 #include <QWindow>
 
+// An object on the accessibility bus as AT-SPI names it: its connection and path.
+struct AtSpiReference {
+    QString service;
+    QDBusObjectPath path;
+};
+Q_DECLARE_METATYPE(AtSpiReference)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const AtSpiReference& reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, AtSpiReference& reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
 namespace vexa {
 
 namespace {
@@ -21,6 +50,7 @@ namespace {
     const char* const kNamedProperty = "vexaNamedComboBox";
     const char* const kLiveStatusProperty = "vexaLiveStatus";
     const char* const kRoleProperty = "vexaAccessibleRole";
+    const char* const kOpenProperty = "vexaListOpen";
 
     // The marked combo box a drop-down list belongs to, if any. Asked while
     // the list is being made, so it must not ask the box for its list.
@@ -328,6 +358,59 @@ namespace {
         return area && area->viewport() == widget;
     }
 
+    // Qt's bridge to AT-SPI passes on a few state changes, not "expanded":
+    // the event goes out here, on the bridge's own connection and with its
+    // paths for objects, so that a screen reader takes it for the program's.
+    void announceOnAtSpi(QAccessibleInterface* iface, const QString& state, bool on)
+    {
+        const QDBusConnection bus(QStringLiteral("a11y"));
+        if (!iface || !bus.isConnected())
+            return;
+        static const QMetaType registered = qDBusRegisterMetaType<AtSpiReference>();
+        Q_UNUSED(registered);
+        const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(iface));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+        signal << state << int(on) << 0
+               << QVariant::fromValue(
+                      QDBusVariant(QVariant::fromValue(AtSpiReference { bus.baseService(), QDBusObjectPath(path) })))
+               << QVariant::fromValue(AtSpiReference {
+                      bus.baseService(), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")) });
+        bus.send(signal);
+    }
+
+    // Notes on a marked combo box whether its list is open, as its frame is
+    // shown and hidden, and tells assistive technology of each change.
+    class ExpansionWatcher final : public QObject {
+    public:
+        ExpansionWatcher(QComboBox* box, QWidget* popup)
+            : QObject(box)
+            , m_box(box)
+        {
+            popup->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const bool open = event->type() == QEvent::Show;
+            if ((open || event->type() == QEvent::Hide) && m_box->property(kOpenProperty).toBool() != open) {
+                m_box->setProperty(kOpenProperty, open);
+                QAccessible::State changed;
+                changed.expanded = true;
+                changed.collapsed = true;
+                QAccessibleStateChangeEvent stateChange(m_box, changed);
+                QAccessible::updateAccessibility(&stateChange);
+                if (QAccessible::isActive())
+                    announceOnAtSpi(QAccessible::queryAccessibleInterface(m_box), QStringLiteral("expanded"), open);
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QComboBox* m_box;
+    };
+
     class NamedComboBoxAccessible final : public QAccessibleWidget {
     public:
         explicit NamedComboBoxAccessible(QComboBox* box)
@@ -336,6 +419,15 @@ namespace {
         }
 
         QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+
+        QAccessible::State state() const override
+        {
+            QAccessible::State s = QAccessibleWidget::state();
+            s.expandable = true;
+            s.expanded = box()->property(kOpenProperty).toBool();
+            s.collapsed = !s.expanded;
+            return s;
+        }
 
         QString text(QAccessible::Text t) const override
         {
@@ -496,7 +588,11 @@ void installAccessibility()
 void nameComboBoxForScreenReaders(QComboBox* box)
 {
     installAccessibility();
+    if (box->property(kNamedProperty).toBool())
+        return;
     box->setProperty(kNamedProperty, true);
+    // The list's frame, which the box shows and hides as it opens and closes.
+    new ExpansionWatcher(box, box->view()->parentWidget());
 }
 
 void makeLiveStatus(QLabel* label)

@@ -20,7 +20,8 @@ void installAccessibility();
 // combo box marked here is named by its accessible name; its entries are its
 // drop-down list's items (described by their tooltips), the chosen one
 // selected, shown (and the current one focused) only while the list is open,
-// and its entry is read as its value.
+// and its entry is read as its value. It says whether its list is open
+// (expanded or collapsed) and announces each opening and closing.
 void nameComboBoxForScreenReaders(QComboBox* box);
 
 // A label whose changes a screen reader announces as they happen: it is a

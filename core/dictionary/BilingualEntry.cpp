@@ -1,59 +1,40 @@
 #include "BilingualEntry.h"
 
-// The entry is read by one set of templates, for the page (UTF-16) and for
-// the index of translations (the dictionary's own UTF-8 bytes, without a
-// string made for each part): both find the same terms, because every sign
-// that counts is ASCII.
 namespace {
 
-char32_t at(QStringView v, qsizetype i) { return v[i].unicode(); }
-char32_t at(QByteArrayView v, qsizetype i) { return quint8(v[i]); }
-
-// How many units the blank at i takes: ASCII white space and the no-break space.
-qsizetype blankAt(QStringView v, qsizetype i)
+// White space and the no-break space, which FreeDict writes before numbers.
+bool isBlank(QChar c)
 {
-    const char16_t c = v[i].unicode();
-    return (c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xa0) ? 1 : 0;
-}
-qsizetype blankAt(QByteArrayView v, qsizetype i)
-{
-    const auto c = quint8(v[i]);
-    if (c == ' ' || (c >= '\t' && c <= '\r'))
-        return 1;
-    return (c == 0xc2 && i + 1 < v.size() && quint8(v[i + 1]) == 0xa0) ? 2 : 0;
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r') || u == 0xa0;
 }
 
-template <typename View> View trimmed(View v)
+QStringView trimmed(QStringView v)
 {
     qsizetype from = 0;
     qsizetype to = v.size();
-    while (from < to) {
-        const qsizetype n = blankAt(v, from);
-        if (!n)
-            break;
-        from += n;
-    }
-    // A trailing no-break space: its second unit ends the text.
-    while (to > from && (blankAt(v, to - 1) == 1 || (to - 2 >= from && blankAt(v, to - 2) == 2)))
-        to -= blankAt(v, to - 1) == 1 ? 1 : 2;
+    while (from < to && isBlank(v[from]))
+        ++from;
+    while (to > from && isBlank(v[to - 1]))
+        --to;
     return v.sliced(from, to - from);
 }
 
-bool isDigit(char32_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // "1. correr" and " 3." start a sense; "60.ª, 60.º" is a translation.
-template <typename View> bool startsSense(View line, View* rest)
+bool startsSense(QStringView line, QStringView* rest)
 {
     qsizetype i = 0;
-    while (i < line.size() && blankAt(line, i))
-        i += blankAt(line, i);
-    const qsizetype digits = i;
-    while (i < line.size() && isDigit(at(line, i)))
+    while (i < line.size() && isBlank(line[i]))
         ++i;
-    if (i == digits || i >= line.size() || at(line, i) != u'.')
+    const qsizetype digits = i;
+    while (i < line.size() && isDigit(line[i]))
+        ++i;
+    if (i == digits || i >= line.size() || line[i] != u'.')
         return false;
     ++i;
-    if (i < line.size() && !blankAt(line, i))
+    if (i < line.size() && !isBlank(line[i]))
         return false;
     *rest = trimmed(line.sliced(i));
     return true;
@@ -61,22 +42,22 @@ template <typename View> bool startsSense(View line, View* rest)
 
 // Some entries end a line of translations with the next sense's number
 // ("casa 2."), which belongs to no translation.
-template <typename View> View withoutStrayNumber(View line)
+QStringView withoutStrayNumber(QStringView line)
 {
     const qsizetype end = line.size();
-    if (end == 0 || at(line, end - 1) != u'.')
+    if (end == 0 || line[end - 1] != u'.')
         return line;
     qsizetype i = end - 1;
-    while (i > 0 && isDigit(at(line, i - 1)))
+    while (i > 0 && isDigit(line[i - 1]))
         --i;
-    if (i == end - 1 || i == 0 || !blankAt(line, i - 1))
+    if (i == end - 1 || i == 0 || !isBlank(line[i - 1]))
         return line;
     return trimmed(line.first(i));
 }
 
-char32_t closerOf(char32_t c)
+QChar closerOf(QChar c)
 {
-    switch (c) {
+    switch (c.unicode()) {
     case u'(':
         return u')';
     case u'<':
@@ -84,27 +65,20 @@ char32_t closerOf(char32_t c)
     case u'[':
         return u']';
     default:
-        return 0;
+        return QChar();
     }
 }
 
-template <typename View> qsizetype indexOf(View v, char32_t c, qsizetype from)
-{
-    for (qsizetype i = from; i < v.size(); ++i) {
-        if (at(v, i) == c)
-            return i;
-    }
-    return -1;
-}
+bool isCloser(QChar c) { return c == u')' || c == u'>' || c == u']'; }
 
 // Calls term(start, length) for each run outside brackets and remark(start,
 // length) for the inside of each bracket pair of a part.
-template <typename View, typename Term, typename Remark> void splitPart(View part, Term term, Remark remark)
+template <typename Term, typename Remark> void splitPart(QStringView part, Term term, Remark remark)
 {
     qsizetype from = 0;
     for (qsizetype i = 0; i < part.size(); ++i) {
-        const char32_t closer = closerOf(at(part, i));
-        const qsizetype close = closer ? indexOf(part, closer, i + 1) : -1;
+        const QChar closer = closerOf(part[i]);
+        const qsizetype close = closer.isNull() ? -1 : part.indexOf(closer, i + 1);
         if (close < 0)
             continue;
         term(from, i - from);
@@ -117,15 +91,15 @@ template <typename View, typename Term, typename Remark> void splitPart(View par
 
 // "race, run (fast); dash": calls onPart for each piece between the commas
 // and semicolons that stand outside brackets.
-template <typename View, typename F> void forEachPart(View line, F onPart)
+template <typename F> void forEachPart(QStringView line, F onPart)
 {
     int depth = 0;
     qsizetype from = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const char32_t c = at(line, i);
-        if (closerOf(c)) {
+        const QChar c = line[i];
+        if (!closerOf(c).isNull()) {
             ++depth;
-        } else if ((c == u')' || c == u'>' || c == u']') && depth > 0) {
+        } else if (isCloser(c) && depth > 0) {
             --depth;
         } else if ((c == u',' || c == u';') && depth == 0) {
             onPart(line.sliced(from, i - from));
@@ -137,26 +111,26 @@ template <typename View, typename F> void forEachPart(View line, F onPart)
 
 // The lines after the headword's: the first line of a sense holds its
 // translations, the others explain it.
-template <typename View, typename Sense, typename Translations, typename Note>
-void forEachLine(View text, Sense onSense, Translations onTranslations, Note onNote)
+template <typename Sense, typename Translations, typename Note>
+void forEachLine(QStringView text, Sense onSense, Translations onTranslations, Note onNote)
 {
     bool senseHasTranslationLine = false;
-    qsizetype start = indexOf(text, u'\n', 0);
+    qsizetype start = text.indexOf(u'\n');
     while (start >= 0 && start < text.size()) {
         ++start;
-        qsizetype end = indexOf(text, u'\n', start);
+        qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        const View raw = text.sliced(start, end - start);
+        const QStringView raw = text.sliced(start, end - start);
         start = end;
-        View rest;
+        QStringView rest;
         if (startsSense(raw, &rest)) {
             onSense();
             onTranslations(withoutStrayNumber(rest));
             senseHasTranslationLine = true;
             continue;
         }
-        const View line = trimmed(raw);
+        const QStringView line = trimmed(raw);
         if (line.isEmpty())
             continue;
         if (!senseHasTranslationLine) {
@@ -169,20 +143,20 @@ void forEachLine(View text, Sense onSense, Translations onTranslations, Note onN
 }
 
 // Blanks collapsed to one and trimmed, as the keys are compared.
-QString collapsed(const QString& text)
+QString collapsed(QStringView text)
 {
     QString out;
     out.reserve(text.size());
     bool blank = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (blankAt(QStringView(text), i)) {
+    for (const QChar c : text) {
+        if (isBlank(c)) {
             blank = true;
             continue;
         }
         if (blank && !out.isEmpty())
             out += u' ';
         blank = false;
-        out += text[i];
+        out += c;
     }
     return out;
 }
@@ -194,7 +168,7 @@ BilingualTerm termOf(QStringView part)
     splitPart(
         part, [&](qsizetype from, qsizetype length) { term += part.sliced(from, length); },
         [&](qsizetype from, qsizetype length) {
-            const QString remark = collapsed(part.sliced(from, length).toString());
+            const QString remark = collapsed(part.sliced(from, length));
             if (!remark.isEmpty())
                 remarks << remark;
         });
@@ -209,12 +183,12 @@ BilingualEntry vexa::parseBilingualEntry(const QString& headword, QStringView te
 {
     BilingualEntry entry;
     entry.headword = headword;
-    const qsizetype firstEnd = indexOf(text, u'\n', 0);
+    const qsizetype firstEnd = text.indexOf(u'\n');
     const QStringView first = firstEnd < 0 ? text : text.first(firstEnd);
     const qsizetype open = first.lastIndexOf(u'<');
     const qsizetype close = first.lastIndexOf(u'>');
     if (open >= 0 && close > open)
-        entry.partOfSpeech = collapsed(first.sliced(open + 1, close - open - 1).toString());
+        entry.partOfSpeech = collapsed(first.sliced(open + 1, close - open - 1));
 
     BilingualSense sense;
     auto finish = [&] {
@@ -239,37 +213,4 @@ BilingualEntry vexa::parseBilingualEntry(const QString& headword, QStringView te
         });
     finish();
     return entry;
-}
-
-void vexa::forEachTranslation(QByteArrayView text, const std::function<void(QByteArrayView term)>& onTerm)
-{
-    // Reused for every term: the index is made without a string per term.
-    QByteArray term;
-    forEachLine(
-        text, [] {},
-        [&](QByteArrayView line) {
-            forEachPart(line, [&](QByteArrayView part) {
-                term.resize(0);
-                bool blank = false;
-                splitPart(
-                    part,
-                    [&](qsizetype from, qsizetype length) {
-                        for (qsizetype i = from; i < from + length;) {
-                            if (const qsizetype n = blankAt(part, i)) {
-                                blank = true;
-                                i += n;
-                                continue;
-                            }
-                            if (blank && !term.isEmpty())
-                                term += ' ';
-                            blank = false;
-                            term += part[i++];
-                        }
-                    },
-                    [](qsizetype, qsizetype) {});
-                if (!term.isEmpty())
-                    onTerm(term);
-            });
-        },
-        [](QByteArrayView) {});
 }

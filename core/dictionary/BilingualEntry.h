@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <functional>
 
 // One entry of a FreeDict bilingual dictionary, as its dictd text reads:
 // a first line with the headword, its pronunciations and its part of speech,
@@ -30,11 +28,9 @@ struct BilingualEntry {
 
 namespace vexa {
 
-// The entry of `headword` whose dictd text is `text`.
+// The entry of `headword` whose dictd text is `text`: what the page shows,
+// and what the index of translations read backwards is made of.
 BilingualEntry parseBilingualEntry(const QString& headword, QStringView text);
-// The terms of an entry's translations as parseBilingualEntry finds them,
-// read from its UTF-8 text: what the index of translations is made of.
-void forEachTranslation(QByteArrayView text, const std::function<void(QByteArrayView term)>& onTerm);
 // Blanks (white space and no-break spaces) trimmed and each run made one space.
 QString collapsedBlanks(const QString& text);
 

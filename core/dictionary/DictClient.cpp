@@ -127,11 +127,45 @@ void DictLookupJob::release() { m_socket.reset(); }
 
 void DictLookupJob::send(const QByteArray& command) { m_socket->write(command + "\r\n"); }
 
-void DictLookupJob::refuse(const QByteArray& line) const
+void DictLookupJob::notDict(const QByteArray& line) const
 {
     throw Exception(QStringLiteral("%1 no respondió como un servidor DICT: «%2»")
                         .arg(peerName(), QString::fromUtf8(line.left(200))),
         FailureKind::ProtocolRefused);
+}
+
+void DictLookupJob::refused(int code, const QByteArray& line) const
+{
+    QString why;
+    switch (code) {
+    case 420:
+        why = QStringLiteral("está ocupado y no atiende ahora; pruebe más tarde");
+        break;
+    case 421:
+        why = QStringLiteral("se está apagando y no atiende; pruebe más tarde");
+        break;
+    case 530:
+    case 531:
+    case 532:
+        why = QStringLiteral("no admite consultas desde este equipo");
+        break;
+    case 550:
+        why = QStringLiteral("no tiene la base de datos pedida");
+        break;
+    case 554:
+        why = QStringLiteral("no tiene ningún diccionario");
+        break;
+    case 500:
+    case 501:
+    case 502:
+    case 503:
+        why = QStringLiteral("no entiende la consulta");
+        break;
+    default:
+        why = QStringLiteral("rechazó la consulta");
+        break;
+    }
+    throw Exception(QStringLiteral("%1 %2 (respondió «%3»)").arg(peerName(), why, QString::fromUtf8(line.left(200))));
 }
 
 void DictLookupJob::received()
@@ -183,21 +217,26 @@ void DictLookupJob::handle(const QByteArray& line)
     }
     const int code = statusOf(line);
     if (code < 0)
-        refuse(line);
+        notDict(line);
     handleStatus(code, line);
 }
 
 void DictLookupJob::handleStatus(int code, const QByteArray& line)
 {
+    // 4xx and 5xx are the server's refusals; other codes it has no business
+    // sending here mean it is no DICT server.
+    const bool refusal = code >= 400;
     switch (m_stage) {
     case Stage::Banner:
         if (code != 220)
-            refuse(line);
+            refusal ? refused(code, line) : notDict(line);
         send("CLIENT Tavolin Vexa");
         m_stage = Stage::Client;
         break;
     case Stage::Client:
-        // Servers that do not know CLIENT still define.
+        // Busy or going away ends it; servers that do not know CLIENT still define.
+        if (code == 420 || code == 421)
+            refused(code, line);
         send("DEFINE * " + quoted(m_word));
         m_stage = Stage::Define;
         break;
@@ -215,16 +254,17 @@ void DictLookupJob::handleStatus(int code, const QByteArray& line)
             send("MATCH * . " + quoted(m_word));
             m_stage = Stage::Match;
         } else {
-            refuse(line);
+            refusal ? refused(code, line) : notDict(line);
         }
         break;
     case Stage::Match:
         if (code == 152)
             m_stage = Stage::MatchText;
-        else if (code == 250 || code == 552)
+        // Without a strategy for near words there are none: the answer stands.
+        else if (code == 250 || code == 552 || code == 551 || code == 555)
             finish();
         else
-            refuse(line);
+            refusal ? refused(code, line) : notDict(line);
         break;
     case Stage::DefinitionText:
     case Stage::MatchText:

@@ -30,7 +30,7 @@ DictAddress parseDictAddress(const QString& text);
 // database, and when no database has it, the words they hold that come
 // nearest with the server's own strategy. The connection is closed on every
 // way out. Fails when the server cannot be reached, answers something that
-// is not DICT or refuses, and when the job's limits pass.
+// is not DICT or refuses (saying why), and when the job's limits pass.
 class DictLookupJob final : public Job {
     Q_OBJECT
 public:
@@ -52,7 +52,9 @@ private:
     void handleStatus(int code, const QByteArray& line);
     void send(const QByteArray& command);
     void finish();
-    [[noreturn]] void refuse(const QByteArray& line) const;
+    [[noreturn]] void notDict(const QByteArray& line) const;
+    // Says in Spanish what the server's refusal means, and what it said.
+    [[noreturn]] void refused(int code, const QByteArray& line) const;
 
     struct SocketCloser {
         void operator()(QTcpSocket* socket) const;

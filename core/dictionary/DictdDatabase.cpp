@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <algorithm>
 
@@ -92,17 +93,22 @@ DictdDatabase::DictdDatabase(const QString& indexPath, const QString& dataPath)
     , m_dataPath(dataPath)
     , m_data(dataPath)
 {
-    readIndex(indexPath, m_index, m_headwords);
+    m_indexIdentity = readIndex(indexPath, m_index, m_headwords);
 }
 
-void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vector<Key>& headwords)
+DictdDatabase::IndexIdentity DictdDatabase::readIndex(
+    const QString& path, QByteArray& bytes, std::vector<Key>& headwords)
 {
     QFile index(path);
     if (!index.open(QIODevice::ReadOnly))
         throw Exception(vexa::unreadableFileMessage(path));
+    IndexIdentity identity;
+    identity.modified = index.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
     bytes = index.readAll();
     if (index.error() != QFileDevice::NoError)
         throw Exception(vexa::unreadableFileMessage(path));
+    identity.size = bytes.size();
+    identity.hash = qHash(QByteArrayView(bytes));
 
     int lineNumber = 0;
     for (qsizetype start = 0; start < bytes.size();) {
@@ -117,10 +123,16 @@ void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vecto
             qsizetype tab3 = tab2 < 0 ? -1 : line.indexOf('\t', tab2 + 1);
             if (tab3 < 0)
                 tab3 = line.size();
-            if (tab2 < 0 || vexa::dictdNumber(line.sliced(tab1 + 1, tab2 - tab1 - 1)) < 0
-                || vexa::dictdNumber(line.sliced(tab2 + 1, tab3 - tab2 - 1)) < 0)
+            const qint64 length = tab2 < 0 ? -1 : vexa::dictdNumber(line.sliced(tab2 + 1, tab3 - tab2 - 1));
+            if (length < 0 || vexa::dictdNumber(line.sliced(tab1 + 1, tab2 - tab1 - 1)) < 0)
                 throw Exception(vexa::damagedFileMessage(
                     path, QStringLiteral("la línea %1 no es una entrada de dictd").arg(lineNumber)));
+            if (length > vexa::kLongestDictdEntry)
+                throw Exception(vexa::damagedFileMessage(path,
+                    QStringLiteral("la línea %1 da a su entrada %2 bytes, y ninguna entrada de diccionario pasa de %3")
+                        .arg(lineNumber)
+                        .arg(length)
+                        .arg(vexa::kLongestDictdEntry)));
             // Some indexes hold headwords with blanks around them, or none.
             const QByteArrayView headword = line.first(tab1).trimmed();
             if (!headword.isEmpty() && !isMetaEntry(headword))
@@ -129,22 +141,28 @@ void DictdDatabase::readIndex(const QString& path, QByteArray& bytes, std::vecto
         start = end + 1;
     }
     std::sort(headwords.begin(), headwords.end());
+    return identity;
 }
 
 DictdDatabase::Line DictdDatabase::lineAt(const QByteArray& index, quint32 start)
 {
+    // Keys come from this index, but one that did not would point anywhere.
+    if (start >= quint32(index.size()) || (start > 0 && index.at(start - 1) != '\n'))
+        return {};
     qsizetype end = index.indexOf('\n', start);
     if (end < 0)
         end = index.size();
     const QByteArrayView line(index.constData() + start, end - start);
     const qsizetype tab1 = line.indexOf('\t');
-    const qsizetype tab2 = line.indexOf('\t', tab1 + 1);
+    const qsizetype tab2 = tab1 < 0 ? -1 : line.indexOf('\t', tab1 + 1);
+    if (tab2 < 0)
+        return {};
     qsizetype tab3 = line.indexOf('\t', tab2 + 1);
     if (tab3 < 0)
         tab3 = line.size();
-    // Checked when the index was read.
-    return { line.first(tab1).trimmed(), vexa::dictdNumber(line.sliced(tab1 + 1, tab2 - tab1 - 1)),
+    const Line read { line.first(tab1).trimmed(), vexa::dictdNumber(line.sliced(tab1 + 1, tab2 - tab1 - 1)),
         vexa::dictdNumber(line.sliced(tab2 + 1, tab3 - tab2 - 1)) };
+    return read.offset < 0 || read.length < 0 ? Line() : read;
 }
 
 std::vector<quint32> DictdDatabase::linesOf(const std::vector<Key>& keys, const QByteArray& foldedWord) const
@@ -166,7 +184,7 @@ QList<QByteArray> DictdDatabase::entryTexts(const QString& word)
         return texts;
     for (const quint32 start : linesOf(m_headwords, key)) {
         const Line line = lineAt(m_index, start);
-        if (folded(line.headword) == key)
+        if (!line.headword.isEmpty() && folded(line.headword) == key)
             texts << m_data.read(line.offset, line.length);
     }
     return texts;
@@ -180,7 +198,7 @@ QList<BilingualEntry> DictdDatabase::lookUp(const QString& word)
         return entries;
     for (const quint32 start : linesOf(m_headwords, key)) {
         const Line line = lineAt(m_index, start);
-        if (folded(line.headword) != key)
+        if (line.headword.isEmpty() || folded(line.headword) != key)
             continue;
         const QByteArray text = m_data.read(line.offset, line.length);
         entries << vexa::parseBilingualEntry(QString::fromUtf8(line.headword), QString::fromUtf8(text));
@@ -194,23 +212,31 @@ DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     QByteArray index;
     std::vector<Key> headwords;
-    readIndex(indexPath, index, headwords);
-    DictzipFile data(dataPath);
-    const QByteArray text = data.readAll();
-
     TranslationIndex result;
-    result.indexSize = index.size();
+    result.index = readIndex(indexPath, index, headwords);
+    DictzipFile data(dataPath);
+
+    // In the order of the text, so that each chunk inflates once.
+    std::vector<std::pair<Line, quint32>> entries;
+    entries.reserve(headwords.size());
+    for (const Key& headword : headwords)
+        entries.emplace_back(lineAt(index, headword.line), headword.line);
+    std::sort(
+        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first.offset < b.first.offset; });
+
     std::vector<Key>& keys = result.keys;
     keys.reserve(headwords.size() * 2);
-    for (const Key& headword : headwords) {
+    for (const auto& [line, start] : entries) {
         if (stopped())
             return {};
-        const Line line = lineAt(index, headword.line);
-        if (line.offset + line.length > text.size())
-            throw Exception(vexa::damagedFileMessage(dataPath, DictzipFile::pastTheEnd()));
-        vexa::forEachTranslation(QByteArrayView(text.constData() + line.offset, line.length), [&](QByteArrayView term) {
-            keys.push_back({ foldedHash(term), headword.line });
-        });
+        // Read as the page reads it, so that what the page links finds it.
+        const QString text = QString::fromUtf8(data.read(line.offset, line.length));
+        for (const BilingualSense& sense : vexa::parseBilingualEntry(QString(), text).senses) {
+            for (const BilingualTerm& t : sense.translations) {
+                if (!t.term.isEmpty())
+                    keys.push_back({ foldedHash(vexa::dictdFolded(t.term)), start });
+            }
+        }
     }
     std::sort(keys.begin(), keys.end(),
         [](const Key& a, const Key& b) { return a.hash < b.hash || (a.hash == b.hash && a.line < b.line); });
@@ -221,13 +247,14 @@ DictdDatabase::TranslationIndex DictdDatabase::buildTranslationIndex(
     return result;
 }
 
-void DictdDatabase::setTranslationIndex(TranslationIndex index)
+bool DictdDatabase::setTranslationIndex(TranslationIndex index)
 {
     // An index made from another version of the file would point anywhere.
-    if (index.indexSize != m_index.size())
-        return;
+    if (!(index.index == m_indexIdentity))
+        return false;
     m_translations = std::move(index.keys);
     m_translationsIndexed = true;
+    return true;
 }
 
 QStringList DictdDatabase::headwordsTranslatedAs(const QString& term) const
@@ -239,6 +266,8 @@ QStringList DictdDatabase::headwordsTranslatedAs(const QString& term) const
     QList<QByteArray> seen;
     for (const quint32 start : linesOf(m_translations, key)) {
         const QByteArrayView headword = lineAt(m_index, start).headword;
+        if (headword.isEmpty())
+            continue;
         const QByteArray f = folded(headword);
         if (seen.contains(f))
             continue;

@@ -31,18 +31,26 @@ public:
         quint32 line; // where its line starts in the index
         bool operator<(const Key& other) const { return hash < other.hash; }
     };
+    // What tells one version of an .index file from another.
+    struct IndexIdentity {
+        qint64 size = -1;
+        qint64 modified = 0; // ms since the epoch
+        size_t hash = 0; // of the contents
+        friend bool operator==(const IndexIdentity&, const IndexIdentity&) = default;
+    };
     // The translations of every entry, as keys to the entries' lines.
     struct TranslationIndex {
         std::vector<Key> keys;
-        qsizetype indexSize = -1; // of the .index file it was made from
+        IndexIdentity index; // of the .index file it was made from
     };
     // Reads every entry of the files once to index their translations: the
     // slow part. Uses no database object, so it runs in any thread; it gives
     // up, with an empty index, once `stop` is set.
     static TranslationIndex buildTranslationIndex(
         const QString& indexPath, const QString& dataPath, const std::atomic<bool>* stop = nullptr);
-    // Takes an index made from this database's files.
-    void setTranslationIndex(TranslationIndex index);
+    // Takes an index made from this database's files; false, taking nothing,
+    // for one made from another version of the .index file.
+    bool setTranslationIndex(TranslationIndex index);
     void indexTranslations() { setTranslationIndex(buildTranslationIndex(m_indexPath, m_dataPath)); }
     bool hasTranslationIndex() const { return m_translationsIndexed; }
     // The headwords that one of whose translations is `term`, whatever its
@@ -55,18 +63,19 @@ public:
 
 private:
     struct Line {
-        QByteArrayView headword;
+        QByteArrayView headword; // empty when `start` is no entry's line
         qint64 offset = 0;
         qint64 length = 0;
     };
     // Reads an index file into `bytes` and its headwords' keys, sorted.
-    static void readIndex(const QString& path, QByteArray& bytes, std::vector<Key>& headwords);
+    static IndexIdentity readIndex(const QString& path, QByteArray& bytes, std::vector<Key>& headwords);
     static Line lineAt(const QByteArray& index, quint32 start);
     std::vector<quint32> linesOf(const std::vector<Key>& keys, const QByteArray& folded) const;
 
     QString m_indexPath;
     QString m_dataPath;
     QByteArray m_index;
+    IndexIdentity m_indexIdentity;
     std::vector<Key> m_headwords;
     std::vector<Key> m_translations;
     bool m_translationsIndexed = false;
@@ -74,6 +83,9 @@ private:
 };
 
 namespace vexa {
+
+// Past this an entry's length is damage: FreeDict's longest are a few KB.
+constexpr qint64 kLongestDictdEntry = 1 << 20;
 
 // A dictd base64 number ("EGh" is 16 417); -1 for anything else.
 qint64 dictdNumber(QByteArrayView digits);

@@ -60,10 +60,18 @@ QString senseHtml(const BilingualSense& sense)
         terms << termHtml(t);
     QString html = terms.join(QStringLiteral(", "));
     if (!sense.notes.isEmpty()) {
-        QString note = sense.notes.join(QStringLiteral(" "));
-        if (note.size() > kLongestNote)
+        // Notes come in brackets, but a dictionary may write its own: "(local
+        // de moradia)", "(Militaire) Action de loger des troupes".
+        QStringList notes;
+        for (const QString& n : sense.notes)
+            notes << (n.startsWith(u'(') ? n : QStringLiteral("(%1)").arg(n));
+        QString note = notes.join(QStringLiteral(" "));
+        if (note.size() > kLongestNote) {
             note = note.left(kLongestNote - 1).trimmed() + QStringLiteral("…");
-        html += QStringLiteral(" ") + grey(QStringLiteral("(%1)").arg(escaped(note)));
+            if (note.count(u'(') > note.count(u')'))
+                note += u')';
+        }
+        html += QStringLiteral(" ") + grey(escaped(note));
     }
     return html;
 }
@@ -112,7 +120,8 @@ QUrl vexa::wordLink(const QString& word)
 {
     QUrl url;
     url.setScheme(kLinkScheme);
-    url.setPath(word);
+    // Every slash escaped too: a path that starts with "//" is no URL's.
+    url.setPath(QString::fromLatin1(QUrl::toPercentEncoding(word)), QUrl::StrictMode);
     return url;
 }
 

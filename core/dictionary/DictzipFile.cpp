@@ -148,14 +148,3 @@ QByteArray DictzipFile::read(qint64 offset, qint64 length)
         damaged(pastTheEnd());
     return text;
 }
-
-QByteArray DictzipFile::readAll()
-{
-    QByteArray text;
-    text.reserve(qsizetype(chunkCount()) * m_chunkLength);
-    for (int i = 0; i < chunkCount(); ++i)
-        text += chunk(i);
-    m_cachedIndex = -1;
-    m_cached.clear();
-    return text;
-}

@@ -18,8 +18,6 @@ public:
 
     // `length` bytes of the text from `offset`.
     QByteArray read(qint64 offset, qint64 length);
-    // The whole text.
-    QByteArray readAll();
 
     // Why a file is damaged where an entry claims text past its end.
     static QString pastTheEnd();

@@ -212,8 +212,10 @@ void LocalDictionary::takeIndexes()
         b.indexing = false;
         if (!b.indexFailure.isEmpty() && b.failure.isEmpty())
             b.failure = b.indexFailure;
-        if (b.database)
-            b.database->setTranslationIndex(std::move(b.index));
+        if (b.database && !b.database->setTranslationIndex(std::move(b.index)) && b.failure.isEmpty())
+            b.failure = QStringLiteral("%1 cambió mientras se leía: sus traducciones no se buscan al revés hasta "
+                                       "que se abra de nuevo el programa")
+                            .arg(b.indexPath);
     }
     if (!waiting && m_prepared && !m_announced) {
         m_announced = true;
@@ -274,8 +276,8 @@ SpellDictionary* LocalDictionary::spelling(const QString& code)
     return r.spelling.get();
 }
 
-QList<SynonymGroup> LocalDictionary::synonymGroups(
-    Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word, QStringList* baseForms, bool* inflected)
+QList<SynonymGroup> LocalDictionary::synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word,
+    QStringList* baseForms, bool* inflected, QString* damaged)
 {
     bool isInflected = false;
     const QStringList forms = baseFormsOf(spelling, word, &isInflected);
@@ -284,13 +286,23 @@ QList<SynonymGroup> LocalDictionary::synonymGroups(
     if (inflected)
         *inflected = isInflected;
 
+    // A damaged entry leaves out that word's synonyms, and says why.
+    const auto lookUp = [&](const QString& w) {
+        try {
+            return thesaurus.lookUp(w);
+        } catch (const std::exception& e) {
+            if (damaged && damaged->isEmpty())
+                *damaged = failureOf(e);
+            return QList<SynonymSense>();
+        }
+    };
     QList<SynonymGroup> groups;
-    const QList<SynonymSense> own = thesaurus.lookUp(word);
+    const QList<SynonymSense> own = lookUp(word);
     if (!own.isEmpty())
         groups << SynonymGroup { word, false, own };
     if (isInflected || own.isEmpty()) {
         for (const QString& form : forms) {
-            const QList<SynonymSense> senses = thesaurus.lookUp(form);
+            const QList<SynonymSense> senses = lookUp(form);
             if (!senses.isEmpty())
                 groups << SynonymGroup { form, true, senses };
         }
@@ -304,7 +316,7 @@ LocalDictionary::Synonyms LocalDictionary::synonyms(const QString& code, const Q
     Thesaurus* t = thesaurus(code, &result.missing);
     if (!t)
         return result;
-    result.groups = synonymGroups(*t, spelling(code), vexa::collapsedBlanks(word), nullptr, nullptr);
+    result.groups = synonymGroups(*t, spelling(code), vexa::collapsedBlanks(word), nullptr, nullptr, &result.missing);
     return result;
 }
 
@@ -342,7 +354,10 @@ DictionaryAnswer LocalDictionary::lookUp(const QString& typed)
     SpellDictionary* spanish = spelling(kSpanish);
     QString missingThesaurus;
     if (Thesaurus* t = thesaurus(kSpanish, &missingThesaurus)) {
-        answer.synonyms = synonymGroups(*t, spanish, word, &answer.baseForms, &answer.inflected);
+        QString damaged;
+        answer.synonyms = synonymGroups(*t, spanish, word, &answer.baseForms, &answer.inflected, &damaged);
+        if (!damaged.isEmpty())
+            answer.missing << damaged;
     } else {
         answer.missing << missingThesaurus;
         answer.baseForms = baseFormsOf(spanish, word, &answer.inflected);

@@ -57,7 +57,7 @@ public:
 
     struct Synonyms {
         QList<SynonymGroup> groups;
-        QString missing; // why there are none, when the thesaurus is not there
+        QString missing; // why there are none: no thesaurus, or a damaged entry
     };
     // The synonyms of a word of a language of the lists: its own, and those
     // of its base forms when it is inflected or has none.
@@ -95,8 +95,8 @@ private:
     void takeIndexes();
     Thesaurus* thesaurus(const QString& code, QString* missing);
     SpellDictionary* spelling(const QString& code);
-    QList<SynonymGroup> synonymGroups(
-        Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word, QStringList* baseForms, bool* inflected);
+    QList<SynonymGroup> synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word,
+        QStringList* baseForms, bool* inflected, QString* damaged);
     Bilingual* bilingual(const QString& from, const QString& to);
     QList<BilingualEntry> lookUpIn(Bilingual& b, const QString& word, QStringList& missing);
 
