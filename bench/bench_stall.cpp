@@ -4,7 +4,8 @@
 // after a text is pasted), the first look-up on the dictionary page right
 // after it shows, the first spelling marks of a language (typed, and a long
 // text switched to another language), a translation press on this machine
-// (the first and a second), translation as you type; a menu on a misspelled
+// (the first and a second), translation as you type, the translation page
+// first shown, "Revisar gramática"; a menu on a misspelled
 // word, whose suggestions Hunspell makes on the window's thread; and start-up
 // apart. A 1 ms timer on the window's thread is the watchdog: the longest gap
 // between its ticks is the stall. On a busy machine part of a gap is the
@@ -15,7 +16,10 @@
 // 60 Hz is 16.7 ms.
 // Run: QT_QPA_PLATFORM=offscreen bench_stall [action]
 
+#include "CheckerPage.h"
 #include "DictionaryPage.h"
+#include "GrammarMarks.h"
+#include "LanguageToolStandIn.h"
 #include "LocalDictionary.h"
 #include "MessageRecorder.h"
 #include "SettingsPage.h"
@@ -23,6 +27,7 @@
 #include "SpellContextMenu.h"
 #include "SpellDictionaries.h"
 #include "SpellHighlighter.h"
+#include "StartPage.h"
 #include "TranslationPage.h"
 #include "vexa_main.h"
 
@@ -234,7 +239,7 @@ struct Window {
     {
         window.tsConfigurar->cbMotor->setCurrentIndex(int(EngineSetting::LocalOnly));
         window.tsConfigurar->cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
-        window.pcTools->setCurrentWidget(window.tsGTranslator);
+        window.pcTools->setCurrentWidget(window.tsInicio);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             std::fprintf(stderr, "the window did not show\n");
@@ -245,6 +250,10 @@ struct Window {
     SpellDictionaries& spelling() { return *window.findChild<SpellCheck*>()->dictionaries(); }
     void selectLanguages(const char* from, const char* to)
     {
+        if (window.pcTools->currentWidget() != window.tsGTranslator) {
+            window.pcTools->setCurrentWidget(window.tsGTranslator);
+            idle(500);
+        }
         translation().icbIdiomaO->setCurrentIndex(translation().icbIdiomaO->findData(QLatin1String(from)));
         translation().icbIdiomaD->setCurrentIndex(translation().icbIdiomaD->findData(QLatin1String(to)));
     }
@@ -331,6 +340,33 @@ const struct {
                 [&] { return page.tbDiccionario->toPlainText().contains(QStringLiteral("Forma de correr")); });
             idle(300);
             return ok;
+        } },
+    { "page", "the translation page first shown (its lists' marks read Apertium's modes)", [](Window&) { return true; },
+        [](Window& w) {
+            w.window.pcTools->setCurrentWidget(w.window.tsGTranslator);
+            idle(300);
+            return w.translation().icbIdiomaO->iconSize().width() > 16;
+        } },
+    { "grammar", "Revisar gramática, 3 KB, a stand-in server on loopback",
+        [](Window& w) {
+            static LanguageToolStandIn server;
+            LanguageToolStandIn::Finding finding;
+            finding.phrase = QStringLiteral("canción");
+            finding.message = QStringLiteral("Prueba");
+            finding.replacements = QStringList { QStringLiteral("cancion") };
+            finding.ruleId = QStringLiteral("PRUEBA");
+            server.setFindings({ finding });
+            w.window.tsConfigurar->eURLLanguageTool->setText(server.baseUrl().toString());
+            w.window.tsConfigurar->ckbLTPublico->setChecked(false);
+            w.window.pcTools->setCurrentWidget(w.window.tsStilus);
+            w.window.tsStilus->mStilus->setPlainText(longText().left(3000));
+            idle(1000);
+            return true;
+        },
+        [](Window& w) {
+            w.window.tsStilus->btRevisarGramatica->click();
+            idle(300);
+            return w.messages.isEmpty() && !w.window.tsStilus->grammarMarks()->marks().isEmpty();
         } },
     { "marks-typed", "first spelling marks of a language, typed (French)",
         [](Window& w) {
