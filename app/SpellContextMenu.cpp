@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -52,6 +53,23 @@ QAction* heading(const QString& text, QMenu* menu, bool italic = false)
     }
     menu->addAction(action);
     return action;
+}
+
+// A menu that grew while open is moved back onto its screen.
+void keepOnScreen(QMenu* menu)
+{
+    if (!menu->isVisible())
+        return;
+    menu->adjustSize();
+    const QRect room = menu->screen()->availableGeometry();
+    QRect at = menu->geometry();
+    if (at.bottom() > room.bottom())
+        at.moveBottom(room.bottom());
+    if (at.right() > room.right())
+        at.moveRight(room.right());
+    at.moveTopLeft(QPoint(qMax(at.left(), room.left()), qMax(at.top(), room.top())));
+    if (at.topLeft() != menu->pos())
+        menu->move(at.topLeft());
 }
 
 } // namespace
@@ -138,10 +156,19 @@ void SpellContextMenu::addSynonyms(QMenu* menu, QAction* before, const Span& spa
     auto* list = new QMenu(QStringLiteral("&Sinónimos"), menu);
     menu->insertAction(before, list->menuAction());
     menu->insertSeparator(before);
+    // The menu opens at once; the synonyms may need a thesaurus opened first.
+    heading(QStringLiteral("Cargando sinónimos…"), list, true);
+    m_synonyms(m_highlighter->language(), span.text, list,
+        [this, list, span](const LocalDictionary::Synonyms& found) { fillSynonyms(list, span, found); });
+}
 
-    const LocalDictionary::Synonyms found = m_synonyms(m_highlighter->language(), span.text);
+void SpellContextMenu::fillSynonyms(QMenu* list, const Span& span, const LocalDictionary::Synonyms& found) const
+{
+    // Filled in place, open or not: a menu under the pointer stays where it is.
+    list->clear();
     if (found.groups.isEmpty()) {
         heading(found.missing.isEmpty() ? QStringLiteral("(Sin sinónimos)") : found.missing, list);
+        keepOnScreen(list);
         return;
     }
     qsizetype count = 0;
@@ -189,6 +216,7 @@ void SpellContextMenu::addSynonyms(QMenu* menu, QAction* before, const Span& spa
             }
         }
     }
+    keepOnScreen(list);
 }
 
 void SpellContextMenu::replace(int start, const QString& word, const QString& replacement) const

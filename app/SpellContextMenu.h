@@ -14,7 +14,8 @@ class SpellHighlighter;
 
 // A text box's usual context menu, opened by a right click or the menu key
 // on a marked word, with up to six replacements and "Ignorar" on top; and on
-// any word, or on a selected phrase, "Sinónimos" in the box's language.
+// any word, or on a selected phrase, "Sinónimos" in the box's language,
+// which says that it is loading until the synonyms come.
 class SpellContextMenu final : public QObject {
     Q_OBJECT
 public:
@@ -22,13 +23,18 @@ public:
 
     static constexpr int kMaxSuggestions = 6;
 
-    // The synonyms of a word in a language of the lists; none: no "Sinónimos".
-    using SynonymSource = std::function<LocalDictionary::Synonyms(const QString& code, const QString& word)>;
+    // Asks for the synonyms of a word in a language of the lists, to be
+    // answered later, and not at all once `receiver` is gone; none: no
+    // "Sinónimos".
+    using SynonymAnswer = std::function<void(const LocalDictionary::Synonyms&)>;
+    using SynonymSource
+        = std::function<void(const QString& code, const QString& word, QObject* receiver, SynonymAnswer answer)>;
     void setSynonymSource(SynonymSource source) { m_synonyms = std::move(source); }
 
     // The menu for a position of the document: the box's own menu, with the
     // spelling entries on top when a marked word holds the position, and
-    // "Sinónimos" when a word or the selection does. The caller owns it.
+    // "Sinónimos" when a word or the selection does, filled in when the
+    // synonyms come. The caller owns it.
     QMenu* createMenu(int position) const;
 
 protected:
@@ -47,6 +53,7 @@ private:
     // the word.
     Span synonymSpan(int position) const;
     void addSynonyms(QMenu* menu, QAction* before, const Span& span) const;
+    void fillSynonyms(QMenu* list, const Span& span, const LocalDictionary::Synonyms& found) const;
     void replace(int start, const QString& word, const QString& replacement) const;
 
     QPlainTextEdit* m_box;

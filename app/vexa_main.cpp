@@ -280,11 +280,11 @@ void TfSYS_HID::createSpellCheck()
     m_spellCheck->attach(tsGTranslator->mmoDestino, tsGTranslator->icbIdiomaD);
     m_spellCheck->attach(tsStilus->mStilus, QStringLiteral("es"));
     connect(RevisarOrtografia1, &QAction::toggled, m_spellCheck, &SpellCheck::setActive);
-    // The dictionary page's dictionaries give the synonyms, and take base
-    // forms from the spelling marks' dictionaries.
-    tsRAE->setSpellingDictionaries(m_spellCheck->dictionaries());
+    // The dictionary page's dictionaries give the synonyms.
     m_spellCheck->setSynonymSource(
-        [this](const QString& code, const QString& word) { return tsRAE->dictionary().synonyms(code, word); });
+        [this](const QString& code, const QString& word, QObject* receiver, SpellContextMenu::SynonymAnswer answer) {
+            tsRAE->dictionary().synonyms(code, word, receiver, std::move(answer));
+        });
 
     // Made after the spelling menu, the grammar menu sees a right click
     // first and puts its entries over the spelling menu's.

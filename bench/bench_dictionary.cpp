@@ -1,25 +1,23 @@
 // What the dictionary page's look-up on this machine costs: the first
-// look-up of a program run, which opens every resource it needs (the Spanish
-// thesaurus and Hunspell dictionary, the FreeDict dictionaries), and the time
-// until the index of the translations of the dictionaries into Spanish, read
-// backwards, is made in the background, measured in fresh processes; the
-// same first look-up with the Spanish Hunspell dictionary of the spelling
-// marks already open, and when the page has started the opening a second before;
-// the median look-up after that; the memory everything open adds; what each
-// resource takes to open. Then which of the fourteen languages have synonyms
-// and translations here.
+// look-up of a program run, from the request to the answer, which opens every
+// resource it needs in the worker (the Spanish thesaurus and Hunspell
+// dictionary, the FreeDict dictionaries), and the time until the index of the
+// translations of the dictionaries into Spanish, read backwards, is made in
+// the background, measured in fresh processes; the same first look-up when
+// the page has started the opening a second before; the median look-up after
+// that; the memory everything open adds; what each resource takes to open.
+// Then which of the fourteen languages have synonyms and translations here.
 // Run: bench_dictionary
 
 #include "DictdDatabase.h"
 #include "Languages.h"
 #include "LocalDictionary.h"
-#include "SpellDictionary.h"
-#include "SpellDictionaryFiles.h"
 #include "Thesaurus.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,24 +70,28 @@ qint64 residentKiB()
     return -1;
 }
 
+// The answer to a look-up, waited for in an event loop as the window would.
+DictionaryAnswer answerOf(LocalDictionary& dictionary, const QString& word)
+{
+    DictionaryAnswer answer;
+    QEventLoop loop;
+    dictionary.lookUp(word, &loop, [&](const DictionaryAnswer& a) {
+        answer = a;
+        loop.quit();
+    });
+    loop.exec();
+    return answer;
+}
+
 // One child run: prints "<first look-up ms> <all indexed ms> <rss KiB added>
 // <languages pending> <processor ms of the first look-up>", after waiting
-// `headStartMs` between prepare() and the look-up (0: none; -1: none, with
-// the Spanish Hunspell dictionary open beforehand, as the spelling marks
-// have it once a Spanish box was typed into).
+// `headStartMs` between prepare() and the look-up (0: none).
 int child(int headStartMs)
 {
-    std::unique_ptr<SpellDictionary> spelling;
-    if (headStartMs < 0) {
-        const SpellDictionaryFiles files
-            = vexa::spellDictionaryFilesFor(QStringLiteral("es"), vexa::systemSpellDictionaryDirectory());
-        spelling = std::make_unique<SpellDictionary>(files.aff, files.dic);
-    }
     const qint64 before = residentKiB();
     LocalDictionary dictionary;
-    if (spelling)
-        dictionary.setSpellingSource(
-            [&](const QString& code) { return code == QLatin1String("es") ? spelling.get() : nullptr; });
+    bool indexed = false;
+    QObject::connect(&dictionary, &LocalDictionary::translationsIndexed, &dictionary, [&] { indexed = true; });
     QElapsedTimer t;
     if (headStartMs > 0) {
         dictionary.prepare();
@@ -97,10 +99,11 @@ int child(int headStartMs)
     }
     const double cpuBefore = cpuMs();
     t.start();
-    const DictionaryAnswer a = dictionary.lookUp(QStringLiteral("corrieron"));
+    const DictionaryAnswer a = answerOf(dictionary, QStringLiteral("corrieron"));
     const double first = ms(t);
     const double cpu = cpuMs() - cpuBefore;
-    dictionary.waitUntilComplete();
+    while (!indexed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double complete = ms(t);
     std::printf(
         "%.2f %.2f %lld %lld %.2f\n", first, complete, residentKiB() - before, qlonglong(a.pending.size()), cpu);
@@ -151,26 +154,26 @@ int main(int argc, char** argv)
     std::printf("every index of translations made:          median %7.1f ms after the look-up started\n",
         median(cold.complete));
     std::printf("memory everything open adds:               median %7.1f MiB resident\n", median(cold.addedMiB));
-    const ChildFigures shared = runChildren(9, -1);
-    std::printf("first look-up, Hunspell's Spanish already open: median %7.1f ms, processor %.1f ms, %.1f MiB added\n",
-        median(shared.first), median(shared.cpu), median(shared.addedMiB));
     const ChildFigures warmed = runChildren(9, 1000);
     std::printf("first look-up 1 s after the page showed:   median %7.1f ms, %.0f languages waiting\n",
         median(warmed.first), median(warmed.pending));
 
     LocalDictionary dictionary;
-    dictionary.waitUntilComplete();
-    dictionary.lookUp(QStringLiteral("casa"));
+    bool indexed = false;
+    QObject::connect(&dictionary, &LocalDictionary::translationsIndexed, &dictionary, [&] { indexed = true; });
+    answerOf(dictionary, QStringLiteral("casa"));
+    while (!indexed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::vector<double> later;
     for (int round = 0; round < 20; ++round) {
         for (const QString& w : kWords) {
             QElapsedTimer t;
             t.start();
-            dictionary.lookUp(w);
+            answerOf(dictionary, w);
             later.push_back(ms(t));
         }
     }
-    std::printf("later look-ups (%zu of %lld words):       median %7.3f ms  (max %.2f)\n", later.size(),
+    std::printf("later look-ups, request to answer (%zu of %lld words): median %7.3f ms  (max %.2f)\n", later.size(),
         qlonglong(kWords.size()), median(later), *std::max_element(later.begin(), later.end()));
 
     std::printf("\nOpening each resource alone (ms; memory of a dictionary's indexes):\n");

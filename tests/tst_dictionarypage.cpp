@@ -73,6 +73,7 @@ private slots:
     void settingsGroup();
     void settingsScrollInASmallWindow();
     void answersWithoutTheBrowserEngine();
+    void firstLookUpSaysItIsOpening();
     void answerLookUps_data();
     void answerLookUps();
     void linksLookTheirWordUp();
@@ -109,7 +110,15 @@ void tst_DictionaryPage::lookUp(const QString& word)
 {
     m_window->pcTools->setCurrentWidget(m_window->tsRAE);
     m_window->tsRAE->eRae->setText(word);
+    // An answer to the same word before would look like the new one.
+    m_window->tsRAE->tbDiccionario->clear();
     m_window->tsRAE->btRae->click();
+    // The answer comes from the dictionaries' worker: it opens with the word.
+    const QString heading = word.simplified() + u'\n';
+    QTRY_VERIFY_WITH_TIMEOUT(word.simplified().isEmpty()
+            || (shownText(m_window->tsRAE->tbDiccionario).startsWith(heading)
+                && !shownText(m_window->tsRAE->tbDiccionario).contains(QStringLiteral("Abriendo los diccionarios"))),
+        30000);
 }
 
 void tst_DictionaryPage::settingsGroup()
@@ -181,7 +190,6 @@ void tst_DictionaryPage::answersWithoutTheBrowserEngine()
 {
     TfSYS_HID& w = *m_window;
     lookUp(QStringLiteral("corrieron"));
-    // At once: the click has returned and the answer is there.
     const QString text = shownText(w.tsRAE->tbDiccionario);
     QVERIFY2(text.contains(QStringLiteral("Forma de correr.")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Sinónimos")));
@@ -198,6 +206,33 @@ void tst_DictionaryPage::answersWithoutTheBrowserEngine()
     const QStringList engine
         = mappedLibraries().filter(QRegularExpression(QStringLiteral("WebEngine|tavolin-vexa-web|/dri/")));
     QVERIFY2(engine.isEmpty(), qPrintable(engine.join(u' ')));
+}
+
+void tst_DictionaryPage::firstLookUpSaysItIsOpening()
+{
+    // A word asked for as soon as the page shows, before this machine's
+    // dictionaries are open: the click returns at once, the page says what
+    // it waits for, and the answer replaces that when it comes.
+    TfSYS_HID w;
+    w.tsConfigurar->cbDiccionario->setCurrentIndex(int(DictionarySetting::LocalOnly));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pcTools->setCurrentWidget(w.tsRAE);
+    QVERIFY(!w.tsRAE->dictionary().isOpen());
+    w.tsRAE->eRae->setText(QStringLiteral("corrieron"));
+    w.tsRAE->btRae->click();
+    QCOMPARE(shownText(w.tsRAE->tbDiccionario), QStringLiteral("corrieron\nAbriendo los diccionarios de este equipo…"));
+    QTRY_VERIFY_WITH_TIMEOUT(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Forma de correr.")), 30000);
+    QVERIFY(!shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("Abriendo")));
+    QVERIFY(w.tsRAE->dictionary().isOpen());
+
+    // Once open, a new word's answer takes the old one's place with nothing
+    // in between.
+    w.tsRAE->eRae->setText(QStringLiteral("casa"));
+    w.tsRAE->btRae->click();
+    QVERIFY(shownText(w.tsRAE->tbDiccionario).startsWith(QStringLiteral("corrieron\n")));
+    QTRY_VERIFY(shownText(w.tsRAE->tbDiccionario).startsWith(QStringLiteral("casa\n")));
+    QVERIFY(shownText(w.tsRAE->tbDiccionario).contains(QStringLiteral("vivienda")));
 }
 
 // clang-format off
@@ -233,7 +268,7 @@ void tst_DictionaryPage::linksLookTheirWordUp()
     QVERIFY(at.x() >= 0);
     QTest::mouseClick(w.tsRAE->tbDiccionario->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(w.tsRAE->eRae->text(), QStringLiteral("correr"));
-    QVERIFY(shownText(w.tsRAE->tbDiccionario).startsWith(QStringLiteral("correr\n")));
+    QTRY_VERIFY(shownText(w.tsRAE->tbDiccionario).startsWith(QStringLiteral("correr\n")));
 }
 
 void tst_DictionaryPage::serverAnswerJoins()

@@ -4,7 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // Look-ups against the thesauri, Hunspell dictionaries and FreeDict
 // dictionaries that scripts/vexa.sh installs, as the dictionary page and the
@@ -59,6 +66,48 @@ bool containsAll(const QStringList& list, const QStringList& wanted)
     return std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString& w) { return list.contains(w); });
 }
 
+// The answer as the window gets it: later, in this thread's event loop.
+DictionaryAnswer lookUp(LocalDictionary& dictionary, const QString& word)
+{
+    std::optional<DictionaryAnswer> answer;
+    QObject receiver;
+    dictionary.lookUp(word, &receiver, [&](const DictionaryAnswer& a) { answer = a; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+        qWarning("no answer for %s", qPrintable(word));
+    return answer.value_or(DictionaryAnswer {});
+}
+
+LocalDictionary::Synonyms synonyms(LocalDictionary& dictionary, const QString& code, const QString& word)
+{
+    std::optional<LocalDictionary::Synonyms> answer;
+    QObject receiver;
+    dictionary.synonyms(code, word, &receiver, [&](const LocalDictionary::Synonyms& s) { answer = s; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 60000))
+        qWarning("no synonyms for %s", qPrintable(word));
+    return answer.value_or(LocalDictionary::Synonyms {});
+}
+
+// How many descriptors of this process have the file open.
+int openCount(const QString& path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
+            ++count;
+    }
+    return count;
+}
+
+// Everything open and indexed.
+bool complete(LocalDictionary& dictionary)
+{
+    QSignalSpy indexed(&dictionary, &LocalDictionary::translationsIndexed);
+    dictionary.prepare();
+    return indexed.wait(60000);
+}
+
 } // namespace
 
 class tst_LocalDictionary : public QObject {
@@ -80,12 +129,14 @@ private slots:
     void synonymsInEveryLanguage();
     void missingResourcesAreNamed();
     void damagedThesaurusEntryIsNamed();
+    void answersOnceOpenInTheOrderAsked();
+    void goingAwayWaitsForNoLoad();
 
 private:
     LocalDictionary m_dictionary;
 };
 
-void tst_LocalDictionary::initTestCase() { m_dictionary.waitUntilComplete(); }
+void tst_LocalDictionary::initTestCase() { QVERIFY(complete(m_dictionary)); }
 
 void tst_LocalDictionary::answersAtOnceAndMoreWhenIndexed()
 {
@@ -93,7 +144,7 @@ void tst_LocalDictionary::answersAtOnceAndMoreWhenIndexed()
     // reading backwards would add is either there or announced.
     LocalDictionary fresh;
     QSignalSpy indexed(&fresh, &LocalDictionary::translationsIndexed);
-    const DictionaryAnswer first = fresh.lookUp(QStringLiteral("correr"));
+    const DictionaryAnswer first = lookUp(fresh, QStringLiteral("correr"));
     QVERIFY(!first.synonyms.isEmpty());
     QVERIFY(translationsOf(first.fromSpanish, QStringLiteral("en")).contains(QStringLiteral("flow")));
     for (const QString& language :
@@ -103,7 +154,7 @@ void tst_LocalDictionary::answersAtOnceAndMoreWhenIndexed()
     }
     QVERIFY(indexed.wait(60000));
     QCOMPARE(indexed.size(), 1);
-    const DictionaryAnswer later = fresh.lookUp(QStringLiteral("correr"));
+    const DictionaryAnswer later = lookUp(fresh, QStringLiteral("correr"));
     QCOMPARE(later.pending, QStringList());
     QVERIFY(translationsOf(later.fromSpanish, QStringLiteral("fr")).contains(QStringLiteral("courir")));
     QTest::qWait(50);
@@ -133,7 +184,7 @@ void tst_LocalDictionary::baseForms()
     QFETCH(bool, inflected);
     QFETCH(QStringList, baseForms);
     QFETCH(QString, synonymsOf);
-    const DictionaryAnswer a = m_dictionary.lookUp(word);
+    const DictionaryAnswer a = lookUp(m_dictionary, word);
     QVERIFY2(a.missing.isEmpty(), qPrintable(a.missing.join(u'\n')));
     QCOMPARE(a.inflected, inflected);
     QCOMPARE(a.baseForms, baseForms);
@@ -146,7 +197,7 @@ void tst_LocalDictionary::synonymsBySense()
 {
     // Senses as the thesaurus groups them, in its order; the Spanish one is
     // ISO-8859-1 ("hazaña").
-    const DictionaryAnswer correr = m_dictionary.lookUp(QStringLiteral("correr"));
+    const DictionaryAnswer correr = lookUp(m_dictionary, QStringLiteral("correr"));
     const SynonymGroup* g = groupOf(correr.synonyms, QStringLiteral("correr"));
     QVERIFY(g);
     QCOMPARE(g->senses.size(), 6);
@@ -155,7 +206,7 @@ void tst_LocalDictionary::synonymsBySense()
     QCOMPARE(g->senses.at(0).partOfSpeech, QString()); // "-" says nothing
 
     // Parts of speech and marks.
-    const DictionaryAnswer abalorio = m_dictionary.lookUp(QStringLiteral("abalorio"));
+    const DictionaryAnswer abalorio = lookUp(m_dictionary, QStringLiteral("abalorio"));
     g = groupOf(abalorio.synonyms, QStringLiteral("abalorio"));
     QVERIFY(g);
     QCOMPARE(g->senses.at(0).partOfSpeech, QStringLiteral("f."));
@@ -164,7 +215,7 @@ void tst_LocalDictionary::synonymsBySense()
     QCOMPARE(third.value(1), (Synonym { QStringLiteral("cuentecilla"), QStringLiteral("NoRAE") }));
 
     // A phrase is one entry.
-    const DictionaryAnswer phrase = m_dictionary.lookUp(QStringLiteral("sin  embargo"));
+    const DictionaryAnswer phrase = lookUp(m_dictionary, QStringLiteral("sin  embargo"));
     QCOMPARE(phrase.word, QStringLiteral("sin embargo"));
     g = groupOf(phrase.synonyms, QStringLiteral("sin embargo"));
     QVERIFY(g);
@@ -201,7 +252,7 @@ void tst_LocalDictionary::translations()
     QFETCH(bool, fromSpanish);
     QFETCH(QString, language);
     QFETCH(QStringList, some);
-    const DictionaryAnswer a = m_dictionary.lookUp(word);
+    const DictionaryAnswer a = lookUp(m_dictionary, word);
     const QStringList found = translationsOf(fromSpanish ? a.fromSpanish : a.intoSpanish, language);
     QVERIFY2(containsAll(found, some), qPrintable(found.join(u',')));
     QCOMPARE(a.missing, QStringList());
@@ -223,14 +274,14 @@ void tst_LocalDictionary::notesKeepTheirOwnBrackets()
 {
     QFETCH(QString, word);
     QFETCH(QString, note);
-    const QString html = vexa::answerHtml(m_dictionary.lookUp(word));
+    const QString html = vexa::answerHtml(lookUp(m_dictionary, word));
     QVERIFY2(html.contains(u'>' + note.toHtmlEscaped() + u'<'), qPrintable(html));
     QVERIFY2(!html.contains(QStringLiteral("((")), qPrintable(html));
 }
 
 void tst_LocalDictionary::foundNowhere()
 {
-    const DictionaryAnswer a = m_dictionary.lookUp(QStringLiteral("kasa"));
+    const DictionaryAnswer a = lookUp(m_dictionary, QStringLiteral("kasa"));
     QVERIFY(a.foundNothing());
     QVERIFY(a.baseForms.isEmpty());
     QVERIFY2(a.suggestions.contains(QStringLiteral("casa")), qPrintable(a.suggestions.join(u',')));
@@ -305,7 +356,7 @@ void tst_LocalDictionary::synonymsInEveryLanguage()
     QFETCH(bool, baseForm);
     QFETCH(QString, some);
     QFETCH(QString, missing);
-    const LocalDictionary::Synonyms s = m_dictionary.synonyms(code, word);
+    const LocalDictionary::Synonyms s = synonyms(m_dictionary, code, word);
     QCOMPARE(s.missing, missing);
     if (of.isEmpty()) {
         QVERIFY(s.groups.isEmpty());
@@ -341,8 +392,8 @@ void tst_LocalDictionary::missingResourcesAreNamed()
     paths.dictd = dir.filePath(QStringLiteral("dictd"));
     paths.thesauri = dir.filePath(QStringLiteral("mythes"));
     LocalDictionary local(paths);
-    local.waitUntilComplete();
-    const DictionaryAnswer a = local.lookUp(QStringLiteral("corrieron"));
+    QVERIFY(complete(local));
+    const DictionaryAnswer a = lookUp(local, QStringLiteral("corrieron"));
     QCOMPARE(a.baseForms, QStringList { "correr" });
     QVERIFY(containsAll(translationsOf(a.fromSpanish, QStringLiteral("en")), { "flow", "run" }));
     QVERIFY(a.synonyms.isEmpty());
@@ -376,15 +427,96 @@ void tst_LocalDictionary::damagedThesaurusEntryIsNamed()
     const QString damaged = base
         + QStringLiteral(".dat está dañado: la entrada de «casa» dice tener 1000000 sentidos, y ningún diccionario "
                          "de sinónimos pasa de 10000");
-    const LocalDictionary::Synonyms synonyms = local.synonyms(QStringLiteral("es"), QStringLiteral("casa"));
-    QCOMPARE(synonyms.groups.size(), 0);
-    QCOMPARE(synonyms.missing, damaged);
-    const DictionaryAnswer a = local.lookUp(QStringLiteral("casa"));
+    const LocalDictionary::Synonyms casa = synonyms(local, QStringLiteral("es"), QStringLiteral("casa"));
+    QCOMPARE(casa.groups.size(), 0);
+    QCOMPARE(casa.missing, damaged);
+    const DictionaryAnswer a = lookUp(local, QStringLiteral("casa"));
     QVERIFY(a.synonyms.isEmpty());
     QVERIFY2(a.missing.contains(damaged), qPrintable(a.missing.join(u'\n')));
     QVERIFY(containsAll(translationsOf(a.fromSpanish, QStringLiteral("en")), { "house" }));
     QCOMPARE(
-        local.synonyms(QStringLiteral("es"), QStringLiteral("perro")).groups.value(0).word, QStringLiteral("perro"));
+        synonyms(local, QStringLiteral("es"), QStringLiteral("perro")).groups.value(0).word, QStringLiteral("perro"));
+}
+
+void tst_LocalDictionary::answersOnceOpenInTheOrderAsked()
+{
+    // Asked before anything is open: each answer waits for what it needs,
+    // none comes from inside the call, and they come in the order asked.
+    LocalDictionary fresh;
+    QVERIFY(!fresh.isOpen());
+    QObject receiver;
+    auto* gone = new QObject;
+    QStringList order;
+    DictionaryAnswer first;
+    bool openAtFirst = false;
+    LocalDictionary::Synonyms french;
+    fresh.lookUp(QStringLiteral("corrieron"), &receiver, [&](const DictionaryAnswer& a) {
+        order << a.word;
+        first = a;
+        openAtFirst = fresh.isOpen();
+    });
+    fresh.lookUp(QStringLiteral("casa"), gone, [&](const DictionaryAnswer& a) { order << a.word; });
+    fresh.synonyms(QStringLiteral("fr"), QStringLiteral("maison"), &receiver, [&](const LocalDictionary::Synonyms& s) {
+        order << QStringLiteral("maison");
+        french = s;
+    });
+    fresh.lookUp(QStringLiteral("perro"), &receiver, [&](const DictionaryAnswer& a) { order << a.word; });
+    // Its receiver gone, an answer goes nowhere.
+    delete gone;
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 60000);
+    QCOMPARE(order, QStringList({ "corrieron", "maison", "perro" }));
+    QVERIFY(openAtFirst);
+    QCOMPARE(first.baseForms, QStringList { "correr" });
+    QVERIFY(!first.synonyms.isEmpty());
+    QVERIFY(containsAll(translationsOf(first.fromSpanish, QStringLiteral("en")), { "flow", "run" }));
+    QVERIFY2(first.missing.isEmpty(), qPrintable(first.missing.join(u'\n')));
+    QVERIFY(!french.groups.isEmpty());
+}
+
+void tst_LocalDictionary::goingAwayWaitsForNoLoad()
+{
+    // A Spanish thesaurus whose index is a pipe that the test holds open:
+    // reading it stops the worker, as a slow disk would, until the test writes.
+    QTemporaryDir dir;
+    const QString idx = dir.filePath(vexa::languageOfCode(QStringLiteral("es"))->thesaurus + QStringLiteral(".idx"));
+    QCOMPARE(mkfifo(QFile::encodeName(idx).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(idx).constData(), O_RDWR);
+    QVERIFY(writer >= 0);
+    LocalDictionaryPaths paths = LocalDictionaryPaths::installed();
+    paths.thesauri = dir.path();
+
+    // Should the dictionary wait for the worker after all, the pipe is
+    // closed after a while, and the test fails instead of hanging.
+    std::promise<void> gone;
+    bool rescued = false;
+    std::thread rescue([&, going = gone.get_future()] {
+        if (going.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+            rescued = true;
+            ::close(writer);
+        }
+    });
+    QObject receiver;
+    bool answered = false;
+    {
+        LocalDictionary local(paths);
+        local.synonyms(QStringLiteral("es"), QStringLiteral("casa"), &receiver,
+            [&](const LocalDictionary::Synonyms&) { answered = true; });
+        // The worker reads the pipe once it holds it open too.
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(idx), 2, 30000);
+    }
+    gone.set_value();
+    rescue.join();
+    QVERIFY2(!rescued, "the dictionary waited for its worker");
+
+    // The read ends; what the worker made is thrown away there, and its
+    // answer goes nowhere.
+    QCOMPARE(::write(writer, "x", 1), ssize_t(1));
+    ::close(writer);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!answered);
+    QCOMPARE(openCount(idx), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_LocalDictionary)

@@ -54,7 +54,7 @@ void tst_NoBrowserModule::pagesSayWhy()
     QCOMPARE(m_messages.texts(), QStringList { why });
     // What this machine knows of the word is there all the same.
     QVERIFY(w.tsRAE->tbDiccionario->isVisible());
-    QVERIFY(w.tsRAE->tbDiccionario->toPlainText().contains(QStringLiteral("Sinónimos")));
+    QTRY_VERIFY(w.tsRAE->tbDiccionario->toPlainText().contains(QStringLiteral("Sinónimos")));
     m_messages.clear();
 
     // The checker's page says it under its text box, which still takes text.

@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QtTest>
 
 // "Sinónimos" in the context menus of the window's three text boxes, with
@@ -40,6 +43,8 @@ QStringList entriesOf(const QMenu* menu)
     return texts;
 }
 
+const QString kLoading = QStringLiteral("Cargando sinónimos…");
+
 QAction* entryNamed(const QMenu* menu, const QString& text)
 {
     for (QAction* a : menu->actions()) {
@@ -68,6 +73,8 @@ private slots:
     void selectedPhrase();
     void manySensesGetSubmenus();
     void rightClickOnAnyWord();
+    void loadingThenFilledInPlace();
+    void closingWhileLoading();
 
 private:
     QMenu* menuAt(QPlainTextEdit* box, const QString& word);
@@ -103,7 +110,11 @@ QMenu* tst_Synonyms::menuAt(QPlainTextEdit* box, const QString& word)
 {
     SpellContextMenu* menus = m_window->findChild<SpellCheck*>()->contextMenu(box);
     m_menu.reset(menus->createMenu(int(box->toPlainText().indexOf(word)) + 1));
-    return synonymsOf(m_menu.get());
+    QMenu* list = synonymsOf(m_menu.get());
+    // Filled in when the synonyms come.
+    if (list && !QTest::qWaitFor([list] { return !entriesOf(list).contains(kLoading); }, 30000))
+        return nullptr;
+    return list;
 }
 
 // clang-format off
@@ -242,6 +253,74 @@ void tst_Synonyms::rightClickOnAnyWord()
     QVERIFY(synonymsOf(menu));
     menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_Synonyms::loadingThenFilledInPlace()
+{
+    // The first "Sinónimos" of a run: the menu opens at once, says that the
+    // synonyms are loading, and the open submenu fills in where it is.
+    TfSYS_HID w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QPlainTextEdit* box = w.tsGTranslator->mmoOrigen;
+    box->setPlainText(QStringLiteral("una casa"));
+    QTextCursor inWord(box->document());
+    inWord.setPosition(6);
+    // The right click's own event, delivered here and now: nothing else
+    // runs until the menu is looked at.
+    const QPoint point = box->cursorRect(inWord).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, point, box->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(box->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QMenu* list = synonymsOf(menu);
+    QVERIFY(list);
+    QCOMPARE(entriesOf(list), QStringList { kLoading });
+    QVERIFY(!list->actions().constFirst()->isEnabled());
+
+    menu->setActiveAction(list->menuAction());
+    QVERIFY(list->isVisible());
+    QCOMPARE(entriesOf(list), QStringList { kLoading });
+    const QPointer<QMenu> open(list);
+    QTRY_VERIFY_WITH_TIMEOUT(entryNamed(list, QStringLiteral("vivienda")), 30000);
+    // The same submenu, still open under the same menu, whole on the screen.
+    QVERIFY(open);
+    QVERIFY(list->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), list);
+    QVERIFY(menu->isVisible());
+    QVERIFY(!entriesOf(list).contains(kLoading));
+    QVERIFY(list->screen()->availableGeometry().contains(list->geometry()));
+    entryNamed(list, QStringLiteral("vivienda"))->trigger();
+    QCOMPARE(box->toPlainText(), QStringLiteral("una vivienda"));
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_Synonyms::closingWhileLoading()
+{
+    // A window closed while the submenu waits for a thesaurus: the window
+    // goes at once, the load ends in the worker, and its answer finds
+    // nothing to fill.
+    auto w = std::make_unique<TfSYS_HID>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->tsGTranslator->icbIdiomaD->setCurrentIndex(3);
+    QPlainTextEdit* box = w->tsGTranslator->mmoDestino;
+    box->setPlainText(QStringLiteral("ein Haus"));
+    SpellContextMenu* menus = w->findChild<SpellCheck*>()->contextMenu(box);
+    QMenu* menu = menus->createMenu(6);
+    menu->popup(w->mapToGlobal(QPoint(20, 20)));
+    const QPointer<QMenu> list(synonymsOf(menu));
+    QVERIFY(list);
+    QCOMPARE(entriesOf(list), QStringList { kLoading });
+    w.reset();
+    QVERIFY(!list);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(tst_Synonyms)

@@ -11,7 +11,6 @@
 #include "Exception.h"
 #include "LabelPlacement.h"
 #include "LocalDictionary.h"
-#include "SpellDictionaries.h"
 #include "UrlEscaping.h"
 #include "WebBrowser.h"
 
@@ -184,17 +183,10 @@ LocalDictionary& DictionaryPage::dictionary()
 {
     if (!m_dictionary) {
         m_dictionary = std::make_unique<LocalDictionary>();
-        // The spelling marks' dictionaries, when they are ready, serve base forms too.
-        SpellDictionaries* spelling = m_spelling;
-        m_dictionary->setSpellingSource([spelling](const QString& code) { return spelling->dictionary(code); });
         connect(m_dictionary.get(), &LocalDictionary::translationsIndexed, this, [this] {
             vexa::guarded([&] {
-                if (!m_answerIncomplete || m_settings().dictionary == DictionarySetting::RaeOnly)
-                    return;
-                const DictionaryAnswer answer = m_dictionary->lookUp(m_answerWord);
-                m_localAnswerHtml = vexa::answerHtml(answer);
-                m_answerIncomplete = !answer.pending.isEmpty();
-                showAnswer(true);
+                if (m_answerIncomplete && m_settings().dictionary != DictionarySetting::RaeOnly)
+                    askLocalDictionary(true);
             });
         });
     }
@@ -206,13 +198,35 @@ void DictionaryPage::showLocalAnswer(const QString& word)
     m_answerWord = vexa::collapsedBlanks(word);
     m_localAnswerHtml.clear();
     m_answerIncomplete = false;
-    if (!m_answerWord.isEmpty()) {
-        const DictionaryAnswer answer = dictionary().lookUp(m_answerWord);
-        m_localAnswerHtml = vexa::answerHtml(answer);
-        m_answerIncomplete = !answer.pending.isEmpty();
-    }
+    ++m_lookUps;
     lookUpOnServer(m_answerWord);
-    showAnswer(false);
+    if (m_answerWord.isEmpty()) {
+        m_holdingAnswer = false;
+        showAnswer(false);
+        return;
+    }
+    // Open dictionaries answer within a frame: the answer before stays until
+    // then rather than blinking. Otherwise the page says what it waits for.
+    m_holdingAnswer = dictionary().isOpen();
+    if (!m_holdingAnswer) {
+        m_localAnswerHtml = vexa::openingHtml(m_answerWord);
+        showAnswer(false);
+    }
+    askLocalDictionary(false);
+}
+
+void DictionaryPage::askLocalDictionary(bool keepScrolling)
+{
+    dictionary().lookUp(m_answerWord, this, [this, keepScrolling, lookUp = m_lookUps](const DictionaryAnswer& answer) {
+        if (lookUp != m_lookUps)
+            return;
+        vexa::guarded([&] {
+            m_localAnswerHtml = vexa::answerHtml(answer);
+            m_answerIncomplete = !answer.pending.isEmpty();
+            m_holdingAnswer = false;
+            showAnswer(keepScrolling);
+        });
+    });
 }
 
 void DictionaryPage::lookUpOnServer(const QString& word)
@@ -241,7 +255,8 @@ void DictionaryPage::lookUpOnServer(const QString& word)
                                                                    : vexa::serverFailureHtml(name, job->errorMessage());
         // Not from inside its own signal.
         m_dictJob.release()->deleteLater();
-        showAnswer(true);
+        if (!m_holdingAnswer)
+            showAnswer(true);
     });
     job->start();
 }

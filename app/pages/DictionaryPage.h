@@ -14,7 +14,6 @@ class QPushButton;
 class QSplitter;
 class QTextBrowser;
 class QUrl;
-class SpellDictionaries;
 class WebBrowser;
 
 // The dictionary page: a word looked up in this machine's dictionaries, a
@@ -30,10 +29,8 @@ public:
     // Shows the parts of the answer that the dictionary setting asks for.
     void applyDictionarySetting();
 
-    // The dictionary without a connection, made on first use; it takes base
-    // forms from the spelling marks' dictionaries once they are ready.
+    // The dictionary without a connection, made on first use.
     LocalDictionary& dictionary();
-    void setSpellingDictionaries(SpellDictionaries* spelling) { m_spelling = spelling; }
 
     QFrame* Panel2 = nullptr;
     QLabel* Label6 = nullptr;
@@ -51,12 +48,12 @@ private:
     void createControls();
     void ensureRaeBrowser();
     void showLocalAnswer(const QString& word);
+    void askLocalDictionary(bool keepScrolling);
     void lookUpOnServer(const QString& word);
     void showAnswer(bool keepScrolling);
 
     SettingsReader m_settings;
     BrowserHost& m_browsers;
-    SpellDictionaries* m_spelling = nullptr;
     QLabel* m_raeUnavailable = nullptr;
     // The answer: this machine's part, and a DICT server's when one is set.
     std::unique_ptr<LocalDictionary> m_dictionary;
@@ -65,4 +62,7 @@ private:
     QString m_localAnswerHtml;
     QString m_serverAnswerHtml;
     bool m_answerIncomplete = false; // translations read backwards still to come
+    int m_lookUps = 0; // answers to an earlier look-up are dropped
+    // Nothing of the new look-up is shown until this machine's answer comes.
+    bool m_holdingAnswer = false;
 };

@@ -187,6 +187,12 @@ QString vexa::answerHtml(const DictionaryAnswer& a)
     return html;
 }
 
+QString vexa::openingHtml(const QString& word)
+{
+    return QStringLiteral("<h2>%1</h2><p>%2</p>")
+        .arg(escaped(word), grey(QStringLiteral("Abriendo los diccionarios de este equipo…")));
+}
+
 QString vexa::serverWaitingHtml(const QString& server)
 {
     return QStringLiteral("<hr><p>%1</p>").arg(grey(dictLookupText(escaped(server))));

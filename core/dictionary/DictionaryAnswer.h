@@ -73,6 +73,8 @@ namespace vexa {
 QString answerHtml(const DictionaryAnswer& answer);
 // The part a DICT server adds below: its answer, a note that it is being
 // asked, or why it could not answer.
+// What the page shows of a word while this machine's dictionaries open.
+QString openingHtml(const QString& word);
 QString serverAnswerHtml(const QString& server, const DictServerAnswer& answer);
 QString serverWaitingHtml(const QString& server);
 // "Consultando el servidor de diccionarios <server>…"

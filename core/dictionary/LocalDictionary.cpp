@@ -1,5 +1,6 @@
 #include "LocalDictionary.h"
 
+#include "DictdDatabase.h"
 #include "Languages.h"
 #include "SpellDictionary.h"
 #include "SpellDictionaryFiles.h"
@@ -7,7 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
+#include <QMetaObject>
+#include <QMutex>
+#include <atomic>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -59,59 +64,88 @@ LocalDictionaryPaths LocalDictionaryPaths::installed()
         QStringLiteral("/usr/share/dictd") };
 }
 
-LocalDictionary::LocalDictionary(LocalDictionaryPaths paths, QObject* parent)
-    : QObject(parent)
-    , m_paths(std::move(paths))
-{
-    m_pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
-}
+// Everything the look-ups read, and the look-ups themselves. Only the tasks
+// of one worker queue touch it, one at a time; they keep it alive, so it
+// outlives its LocalDictionary until the last of them is done.
+class LocalDictionary::Worker final {
+public:
+    explicit Worker(LocalDictionaryPaths paths)
+        : m_paths(std::move(paths))
+    {
+    }
 
-LocalDictionary::~LocalDictionary()
-{
-    // Closing the window does not wait for indexes nobody will read.
-    m_stopping.store(true);
-    m_pool.waitForDone();
-}
+    // A FreeDict dictionary between Spanish and another language.
+    struct Bilingual {
+        QString from; // codes of the lists
+        QString to;
+        QString indexPath;
+        QString dataPath;
+        bool present = false;
+        std::unique_ptr<DictdDatabase> database;
+        QString failure;
+        bool indexing = false; // its index of translations is being made
+    };
 
-void LocalDictionary::prepare()
+    // Opens what the page's look-up needs, once.
+    void open();
+    // The dictionaries whose index of translations is to be made.
+    std::vector<Bilingual*> toIndex() const;
+    // Hands a made index to its database; true when it was the last one.
+    bool takeIndex(Bilingual& b, DictdDatabase::TranslationIndex index, const QString& failure);
+
+    DictionaryAnswer lookUp(const QString& word);
+    Synonyms synonyms(const QString& code, const QString& word);
+
+    // Set when the LocalDictionary goes: what is left to do is dropped.
+    std::atomic<bool> stopping { false };
+
+private:
+    struct OwnResource {
+        std::unique_ptr<Thesaurus> thesaurus;
+        std::unique_ptr<SpellDictionary> spelling;
+        QString failure;
+        bool tried = false;
+    };
+
+    Thesaurus* thesaurus(const QString& code, QString* missing);
+    SpellDictionary* spelling(const QString& code);
+    QList<SynonymGroup> synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word,
+        QStringList* baseForms, bool* inflected, QString* damaged);
+    Bilingual* bilingual(const QString& from, const QString& to);
+    QList<BilingualEntry> lookUpIn(Bilingual& b, const QString& word, QStringList& missing);
+
+    LocalDictionaryPaths m_paths;
+    bool m_opened = false;
+    std::vector<std::unique_ptr<Bilingual>> m_bilingual;
+    // By language code.
+    std::unordered_map<QString, OwnResource> m_thesauri;
+    std::unordered_map<QString, OwnResource> m_spelling;
+};
+
+// Where the worker leaves answers: with the LocalDictionary while it lives.
+struct LocalDictionary::Mailbox {
+    QMutex lock;
+    LocalDictionary* owner = nullptr;
+
+    // `deliver` runs on the owner's thread, and not at all once the owner is gone.
+    void post(std::function<void(LocalDictionary&)> deliver)
+    {
+        const QMutexLocker locked(&lock);
+        if (!owner)
+            return;
+        QMetaObject::invokeMethod(
+            owner, [to = owner, deliver = std::move(deliver)] { deliver(*to); }, Qt::QueuedConnection);
+    }
+};
+
+void LocalDictionary::Worker::open()
 {
-    if (m_prepared)
+    if (m_opened)
         return;
-    m_prepared = true;
-
-    // What a look-up waits for, Hunspell first, which takes longest; the
-    // indexes of translations start once all of it is open, so that the
-    // first look-up has the processors meanwhile.
-    std::vector<std::function<void()>> openings;
-    auto open = [&openings](std::function<void()> work) { openings.push_back(std::move(work)); };
-
-    // Hunspell takes longest: first. A context menu may have opened these already.
-    if ((!m_spellingSource || !m_spellingSource(kSpanish)) && !m_spelling[kSpanish].tried) {
-        OwnResource& spelling = m_spelling[kSpanish];
-        spelling.tried = true;
-        const SpellDictionaryFiles files = vexa::spellDictionaryFilesFor(kSpanish, m_paths.hunspell);
-        open([&spelling, files] {
-            try {
-                spelling.spelling = std::make_unique<SpellDictionary>(files.aff, files.dic);
-            } catch (const std::exception& e) {
-                spelling.failure = failureOf(e);
-            }
-        });
-    }
-    OwnResource& thesaurus = m_thesauri[kSpanish];
-    if (!thesaurus.tried) {
-        thesaurus.tried = true;
-        const QDir thesauri(m_paths.thesauri);
-        const QString name = vexa::languageOfCode(kSpanish)->thesaurus;
-        open([&thesaurus, idx = thesauri.filePath(name + QStringLiteral(".idx")),
-                 dat = thesauri.filePath(name + QStringLiteral(".dat"))] {
-            try {
-                thesaurus.thesaurus = std::make_unique<Thesaurus>(idx, dat);
-            } catch (const std::exception& e) {
-                thesaurus.failure = failureOf(e);
-            }
-        });
-    }
+    m_opened = true;
+    // Hunspell takes longest.
+    spelling(kSpanish);
+    thesaurus(kSpanish, nullptr);
 
     const QString spanish = vexa::languageOfCode(kSpanish)->freedict;
     const QDir dictd(m_paths.dictd);
@@ -134,101 +168,146 @@ void LocalDictionary::prepare()
         Bilingual& b = *owned;
         if (!b.present)
             continue;
-        open([&b] {
-            try {
-                b.database = std::make_unique<DictdDatabase>(b.indexPath, b.dataPath);
-            } catch (const std::exception& e) {
-                b.failure = failureOf(e);
-            }
-        });
-    }
-    // Spanish words are looked up in the dictionaries into Spanish too, read
-    // backwards. The index for that reads the files on its own.
-    for (const std::unique_ptr<Bilingual>& owned : m_bilingual) {
-        Bilingual& b = *owned;
-        if (!b.present || b.to != kSpanish)
-            continue;
-        b.indexing = true;
-        m_indexings.push_back([this, &b] {
-            try {
-                b.index = DictdDatabase::buildTranslationIndex(b.indexPath, b.dataPath, &m_stopping);
-            } catch (const std::exception& e) {
-                b.indexFailure = failureOf(e);
-            }
-            b.indexed.store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(this, &LocalDictionary::takeIndexes, Qt::QueuedConnection);
-        });
-    }
-
-    m_openings = int(openings.size());
-    m_openingsLeft.store(m_openings);
-    for (std::function<void()>& work : openings) {
-        m_pool.start([this, work = std::move(work)] {
-            work();
-            m_opened.release();
-            if (m_openingsLeft.fetch_sub(1) == 1) {
-                for (const std::function<void()>& indexing : m_indexings)
-                    m_pool.start(indexing);
-            }
-        });
-    }
-    if (openings.empty()) {
-        for (const std::function<void()>& indexing : m_indexings)
-            m_pool.start(indexing);
-    }
-}
-
-void LocalDictionary::waitUntilOpen()
-{
-    prepare();
-    if (m_openings > 0) {
-        m_opened.acquire(m_openings);
-        m_openings = 0;
-    }
-    takeIndexes();
-}
-
-void LocalDictionary::waitUntilComplete()
-{
-    prepare();
-    m_pool.waitForDone();
-    waitUntilOpen();
-}
-
-void LocalDictionary::takeIndexes()
-{
-    // Only once the databases are open: the index goes into one.
-    if (m_openings > 0)
-        return;
-    bool waiting = false;
-    for (const std::unique_ptr<Bilingual>& owned : m_bilingual) {
-        Bilingual& b = *owned;
-        if (!b.indexing)
-            continue;
-        if (!b.indexed.load(std::memory_order_acquire)) {
-            waiting = true;
-            continue;
+        try {
+            b.database = std::make_unique<DictdDatabase>(b.indexPath, b.dataPath);
+        } catch (const std::exception& e) {
+            b.failure = failureOf(e);
         }
-        b.indexing = false;
-        if (!b.indexFailure.isEmpty() && b.failure.isEmpty())
-            b.failure = b.indexFailure;
-        if (b.database && !b.database->setTranslationIndex(std::move(b.index)) && b.failure.isEmpty())
-            b.failure = QStringLiteral("%1 cambió mientras se leía: sus traducciones no se buscan al revés hasta "
-                                       "que se abra de nuevo el programa")
-                            .arg(b.indexPath);
-    }
-    if (!waiting && m_prepared && !m_announced) {
-        m_announced = true;
-        // Not from inside a look-up that found the indexes ready.
-        QMetaObject::invokeMethod(this, &LocalDictionary::translationsIndexed, Qt::QueuedConnection);
+        // Spanish words are looked up in the dictionaries into Spanish too,
+        // read backwards. The index for that reads the files on its own.
+        b.indexing = b.to == kSpanish;
     }
 }
 
-Thesaurus* LocalDictionary::thesaurus(const QString& code, QString* missing)
+std::vector<LocalDictionary::Worker::Bilingual*> LocalDictionary::Worker::toIndex() const
 {
-    // Workers may be opening the Spanish one; if nobody asked them, it opens here.
-    if (code == kSpanish && m_prepared)
-        waitUntilOpen();
+    std::vector<Bilingual*> waiting;
+    for (const std::unique_ptr<Bilingual>& b : m_bilingual) {
+        if (b->indexing)
+            waiting.push_back(b.get());
+    }
+    return waiting;
+}
+
+bool LocalDictionary::Worker::takeIndex(Bilingual& b, DictdDatabase::TranslationIndex index, const QString& failure)
+{
+    b.indexing = false;
+    if (!failure.isEmpty() && b.failure.isEmpty())
+        b.failure = failure;
+    if (b.database && !b.database->setTranslationIndex(std::move(index)) && b.failure.isEmpty())
+        b.failure = QStringLiteral("%1 cambió mientras se leía: sus traducciones no se buscan al revés hasta que se "
+                                   "abra de nuevo el programa")
+                        .arg(b.indexPath);
+    return toIndex().empty();
+}
+
+LocalDictionary::LocalDictionary(LocalDictionaryPaths paths, QObject* parent)
+    : QObject(parent)
+    , m_worker(std::make_shared<Worker>(std::move(paths)))
+    , m_mailbox(std::make_shared<Mailbox>())
+{
+    m_mailbox->owner = this;
+}
+
+LocalDictionary::~LocalDictionary()
+{
+    m_worker->stopping.store(true);
+    m_lookUps.clear();
+    m_indexing.clear();
+    const QMutexLocker locked(&m_mailbox->lock);
+    m_mailbox->owner = nullptr;
+}
+
+void LocalDictionary::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    m_lookUps.post([worker = m_worker, mailbox = m_mailbox, lookUps = m_lookUps, indexing = m_indexing]() mutable {
+        if (worker->stopping.load())
+            return;
+        worker->open();
+        mailbox->post([](LocalDictionary& d) { d.m_open = true; });
+        const std::vector<Worker::Bilingual*> waiting = worker->toIndex();
+        if (waiting.empty())
+            mailbox->post([](LocalDictionary& d) { Q_EMIT d.translationsIndexed(); });
+        // Only once all of the above is open: the first look-up has the
+        // processors meanwhile.
+        for (Worker::Bilingual* b : waiting) {
+            indexing.post([worker, mailbox, lookUps, b, indexPath = b->indexPath, dataPath = b->dataPath]() mutable {
+                if (worker->stopping.load())
+                    return;
+                DictdDatabase::TranslationIndex index;
+                QString failure;
+                try {
+                    index = DictdDatabase::buildTranslationIndex(indexPath, dataPath, &worker->stopping);
+                } catch (const std::exception& e) {
+                    failure = failureOf(e);
+                }
+                lookUps.post([worker, mailbox, b, index = std::move(index), failure]() mutable {
+                    if (!worker->stopping.load() && worker->takeIndex(*b, std::move(index), failure))
+                        mailbox->post([](LocalDictionary& d) { Q_EMIT d.translationsIndexed(); });
+                });
+            });
+        }
+    });
+}
+
+quint64 LocalDictionary::remember(QObject* receiver, Request request)
+{
+    request.receiver = receiver ? receiver : this;
+    m_requests.insert(++m_lastRequest, std::move(request));
+    return m_lastRequest;
+}
+
+LocalDictionary::Request LocalDictionary::take(quint64 id) { return m_requests.take(id); }
+
+void LocalDictionary::lookUp(
+    const QString& word, QObject* receiver, std::function<void(const DictionaryAnswer&)> answer)
+{
+    prepare();
+    const quint64 id = remember(receiver, { {}, std::move(answer), {} });
+    m_lookUps.post([worker = m_worker, mailbox = m_mailbox, id, word] {
+        if (worker->stopping.load())
+            return;
+        DictionaryAnswer found;
+        try {
+            found = worker->lookUp(word);
+        } catch (const std::exception& e) {
+            found.word = word;
+            found.missing << failureOf(e);
+        }
+        mailbox->post([id, found](LocalDictionary& d) {
+            const Request r = d.take(id);
+            if (r.receiver)
+                r.answer(found);
+        });
+    });
+}
+
+void LocalDictionary::synonyms(
+    const QString& code, const QString& word, QObject* receiver, std::function<void(const Synonyms&)> answer)
+{
+    const quint64 id = remember(receiver, { {}, {}, std::move(answer) });
+    m_lookUps.post([worker = m_worker, mailbox = m_mailbox, id, code, word] {
+        if (worker->stopping.load())
+            return;
+        Synonyms found;
+        try {
+            found = worker->synonyms(code, word);
+        } catch (const std::exception& e) {
+            found = { {}, failureOf(e) };
+        }
+        mailbox->post([id, found](LocalDictionary& d) {
+            const Request r = d.take(id);
+            if (r.receiver)
+                r.synonyms(found);
+        });
+    });
+}
+
+Thesaurus* LocalDictionary::Worker::thesaurus(const QString& code, QString* missing)
+{
     const Language* language = vexa::languageOfCode(code);
     const QString file = language ? language->thesaurus : QString();
     const QDir dir(m_paths.thesauri);
@@ -253,14 +332,8 @@ Thesaurus* LocalDictionary::thesaurus(const QString& code, QString* missing)
     return r.thesaurus.get();
 }
 
-SpellDictionary* LocalDictionary::spelling(const QString& code)
+SpellDictionary* LocalDictionary::Worker::spelling(const QString& code)
 {
-    if (m_spellingSource) {
-        if (SpellDictionary* shared = m_spellingSource(code))
-            return shared;
-    }
-    if (code == kSpanish && m_prepared)
-        waitUntilOpen();
     OwnResource& r = m_spelling[code];
     if (!r.tried) {
         r.tried = true;
@@ -276,8 +349,8 @@ SpellDictionary* LocalDictionary::spelling(const QString& code)
     return r.spelling.get();
 }
 
-QList<SynonymGroup> LocalDictionary::synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word,
-    QStringList* baseForms, bool* inflected, QString* damaged)
+QList<SynonymGroup> LocalDictionary::Worker::synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling,
+    const QString& word, QStringList* baseForms, bool* inflected, QString* damaged)
 {
     bool isInflected = false;
     const QStringList forms = baseFormsOf(spelling, word, &isInflected);
@@ -310,7 +383,7 @@ QList<SynonymGroup> LocalDictionary::synonymGroups(Thesaurus& thesaurus, SpellDi
     return groups;
 }
 
-LocalDictionary::Synonyms LocalDictionary::synonyms(const QString& code, const QString& word)
+LocalDictionary::Synonyms LocalDictionary::Worker::synonyms(const QString& code, const QString& word)
 {
     Synonyms result;
     Thesaurus* t = thesaurus(code, &result.missing);
@@ -320,7 +393,7 @@ LocalDictionary::Synonyms LocalDictionary::synonyms(const QString& code, const Q
     return result;
 }
 
-LocalDictionary::Bilingual* LocalDictionary::bilingual(const QString& from, const QString& to)
+LocalDictionary::Worker::Bilingual* LocalDictionary::Worker::bilingual(const QString& from, const QString& to)
 {
     for (const std::unique_ptr<Bilingual>& b : m_bilingual) {
         if (b->from == from && b->to == to && b->database)
@@ -329,7 +402,7 @@ LocalDictionary::Bilingual* LocalDictionary::bilingual(const QString& from, cons
     return nullptr;
 }
 
-QList<BilingualEntry> LocalDictionary::lookUpIn(Bilingual& b, const QString& word, QStringList& missing)
+QList<BilingualEntry> LocalDictionary::Worker::lookUpIn(Bilingual& b, const QString& word, QStringList& missing)
 {
     try {
         return b.database->lookUp(word);
@@ -342,9 +415,9 @@ QList<BilingualEntry> LocalDictionary::lookUpIn(Bilingual& b, const QString& wor
     }
 }
 
-DictionaryAnswer LocalDictionary::lookUp(const QString& typed)
+DictionaryAnswer LocalDictionary::Worker::lookUp(const QString& typed)
 {
-    waitUntilOpen();
+    open();
     DictionaryAnswer answer;
     const QString word = vexa::collapsedBlanks(typed);
     answer.word = word;

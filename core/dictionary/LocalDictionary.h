@@ -1,20 +1,14 @@
 #pragma once
 
-#include "DictdDatabase.h"
 #include "DictionaryAnswer.h"
+#include "WorkerQueue.h"
 
+#include <QHash>
 #include <QObject>
-#include <QSemaphore>
+#include <QPointer>
 #include <QString>
-#include <QThreadPool>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <unordered_map>
-#include <vector>
-
-class SpellDictionary;
-class Thesaurus;
 
 // The folders the resources are read from.
 struct LocalDictionaryPaths {
@@ -27,93 +21,67 @@ struct LocalDictionaryPaths {
 };
 
 // What this machine's thesauri, Hunspell dictionaries and FreeDict
-// dictionaries know of a word, without a connection. Resources open on first
-// use, in worker threads, and stay open; one that is missing or cannot be
+// dictionaries know of a word, without a connection. Resources open in a
+// worker on first use and stay open; look-ups run there too, one at a time,
+// and are answered on this object's thread. One that is missing or cannot be
 // read is left out and named in the answers. Reading the dictionaries into
 // Spanish backwards needs an index of all their translations: it is made in
 // the background, and until it is there answers say which languages wait for
-// it. Called from the thread it lives in.
+// it.
 class LocalDictionary final : public QObject {
     Q_OBJECT
 public:
     explicit LocalDictionary(LocalDictionaryPaths paths = LocalDictionaryPaths::installed(), QObject* parent = nullptr);
-    // Waits for the workers.
+    // Waits for nothing: what the worker is reading is thrown away there.
     ~LocalDictionary() override;
-
-    // Where Hunspell dictionaries that are open elsewhere come from; a
-    // language it has none for gets one of its own here.
-    using SpellingSource = std::function<SpellDictionary*(const QString& code)>;
-    void setSpellingSource(SpellingSource source) { m_spellingSource = std::move(source); }
 
     // Starts opening what the page's look-up needs.
     void prepare();
-    // Waits until everything is open and indexed (tests and benchmarks).
-    void waitUntilComplete();
+    // Whether that is open; until then a look-up waits for it.
+    bool isOpen() const { return m_open; }
 
     // The word as Spanish, with its base forms, synonyms and translations,
-    // and as a word of the other languages that have a dictionary. Waits for
-    // the resources that open quickly, not for the index of translations.
-    DictionaryAnswer lookUp(const QString& word);
+    // and as a word of the other languages that have a dictionary. Answered
+    // once the resources that open quickly are, without waiting for the
+    // index of translations; never from inside the call, and not at all when
+    // `receiver` is gone by then.
+    void lookUp(const QString& word, QObject* receiver, std::function<void(const DictionaryAnswer&)> answer);
 
     struct Synonyms {
         QList<SynonymGroup> groups;
         QString missing; // why there are none: no thesaurus, or a damaged entry
     };
     // The synonyms of a word of a language of the lists: its own, and those
-    // of its base forms when it is inflected or has none.
-    Synonyms synonyms(const QString& code, const QString& word);
+    // of its base forms when it is inflected or has none. Answered as
+    // lookUp() is, once the language's thesaurus and Hunspell dictionary are
+    // open.
+    void synonyms(
+        const QString& code, const QString& word, QObject* receiver, std::function<void(const Synonyms&)> answer);
 
 Q_SIGNALS:
     // Every index of translations is made: answers given before may have more now.
     void translationsIndexed();
 
 private:
-    // A FreeDict dictionary between Spanish and another language.
-    struct Bilingual {
-        QString from; // codes of the lists
-        QString to;
-        QString indexPath;
-        QString dataPath;
-        bool present = false;
-        std::unique_ptr<DictdDatabase> database;
-        QString failure;
-        // Its index of translations, made by a worker.
-        bool indexing = false;
-        std::atomic<bool> indexed { false };
-        DictdDatabase::TranslationIndex index;
-        QString indexFailure;
-    };
-    struct OwnResource {
-        std::unique_ptr<Thesaurus> thesaurus;
-        std::unique_ptr<SpellDictionary> spelling;
-        QString failure;
-        bool tried = false;
+    class Worker;
+    struct Mailbox;
+    struct Request {
+        QPointer<QObject> receiver;
+        std::function<void(const DictionaryAnswer&)> answer;
+        std::function<void(const Synonyms&)> synonyms;
     };
 
-    void waitUntilOpen();
-    // Hands the indexes that workers have made to their databases.
-    void takeIndexes();
-    Thesaurus* thesaurus(const QString& code, QString* missing);
-    SpellDictionary* spelling(const QString& code);
-    QList<SynonymGroup> synonymGroups(Thesaurus& thesaurus, SpellDictionary* spelling, const QString& word,
-        QStringList* baseForms, bool* inflected, QString* damaged);
-    Bilingual* bilingual(const QString& from, const QString& to);
-    QList<BilingualEntry> lookUpIn(Bilingual& b, const QString& word, QStringList& missing);
+    quint64 remember(QObject* receiver, Request request);
+    Request take(quint64 id);
 
-    LocalDictionaryPaths m_paths;
-    SpellingSource m_spellingSource;
+    std::shared_ptr<Worker> m_worker;
+    std::shared_ptr<Mailbox> m_mailbox;
+    // Opening and look-ups; the indexes of translations, one at a time so
+    // that look-ups keep a processor.
+    WorkerQueue m_lookUps;
+    WorkerQueue m_indexing;
     bool m_prepared = false;
-    bool m_announced = false;
-    // What the look-up waits for: one release for each opening started.
-    QSemaphore m_opened;
-    int m_openings = 0;
-    std::atomic<int> m_openingsLeft { 0 };
-    std::atomic<bool> m_stopping { false };
-    // Started by the worker that ends the last opening; not touched here after prepare().
-    std::vector<std::function<void()>> m_indexings;
-    std::vector<std::unique_ptr<Bilingual>> m_bilingual;
-    // By language code; the Spanish ones are opened by workers.
-    std::unordered_map<QString, OwnResource> m_thesauri;
-    std::unordered_map<QString, OwnResource> m_spelling;
-    QThreadPool m_pool;
+    bool m_open = false;
+    quint64 m_lastRequest = 0;
+    QHash<quint64, Request> m_requests;
 };
