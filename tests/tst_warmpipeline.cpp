@@ -188,8 +188,14 @@ void tst_WarmPipeline::singleUseStagesAreFresh()
     QCOMPARE(translate(pool, "r", "primera").result, QStringLiteral("PRIMERA"));
     QStringList used;
     for (const char* text : { "uno", "dos", "tres", "cuatro" }) {
-        QTRY_VERIFY(statefulStages().size() == 1 && !used.contains(statefulStages().constFirst()));
-        used.append(statefulStages().constFirst());
+        QString spare;
+        const auto freshSpare = [&] {
+            const QStringList now = statefulStages();
+            spare = now.size() == 1 && !used.contains(now.constFirst()) ? now.constFirst() : QString();
+            return !spare.isEmpty();
+        };
+        QTRY_VERIFY(freshSpare());
+        used.append(spare);
         const Outcome outcome = translate(pool, "r", QString::fromUtf8(text));
         QCOMPARE(outcome.error, QString());
         QVERIFY(outcome.warm);

@@ -24,6 +24,12 @@ WarmPipeline::WarmPipeline(const QList<ChainPart>& plan, bool spares, QObject* p
     , m_plan(plan)
     , m_spares(spares)
 {
+    m_sparesLater.setSingleShot(true);
+    m_sparesLater.setInterval(kSparesAfter);
+    connect(&m_sparesLater, &QTimer::timeout, this, [this] {
+        if (m_running && m_current < 0)
+            startSpares();
+    });
 }
 
 WarmPipeline::~WarmPipeline() { stop(); }
@@ -111,14 +117,11 @@ void WarmPipeline::feed(qsizetype index, const QByteArray& data)
         m_longBlanks.clear();
         const QPointer<WarmPipeline> guard(this);
         Q_EMIT answered(data);
-        // After the answer, so that starting them never delays one; a
-        // request that comes first starts them itself.
-        if (guard && m_running && m_spares) {
-            QTimer::singleShot(0, this, [this] {
-                if (m_running && m_current < 0)
-                    startSpares();
-            });
-        }
+        // A moment after the answer, so that starting them delays neither
+        // it nor what it is shown in; a request that comes first starts them
+        // itself.
+        if (guard && m_running && m_spares)
+            m_sparesLater.start();
         return;
     }
     m_current = index;
@@ -210,6 +213,7 @@ void WarmPipeline::failWith(const Exception& failure)
 void WarmPipeline::stop()
 {
     m_running = false;
+    m_sparesLater.stop();
     m_current = -1;
     for (const auto& part : m_parts) {
         if (part->chain)

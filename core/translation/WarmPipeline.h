@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,8 @@ class ProcessChain;
 class WarmPipeline final : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kSparesAfter { 10 };
+
     WarmPipeline(const QList<ChainPart>& plan, bool spares, QObject* parent = nullptr);
     // Every process is ended and reaped.
     ~WarmPipeline() override;
@@ -75,4 +79,5 @@ private:
     qsizetype m_current = -1; // the part the request is in
     qint64 m_maxBytes = 0;
     QList<QByteArray> m_longBlanks; // of the text the last deformat step made
+    QTimer m_sparesLater;
 };
