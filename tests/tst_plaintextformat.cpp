@@ -83,10 +83,12 @@ QString compareWithApertium(const QByteArray& text)
 
 // Pieces of text that the programs treat apart: blanks of every kind and in
 // runs, empty lines, characters escaped in the stream, the stream's own
-// markup, NUL, control characters and letters of one to four bytes.
-const char* const kPieces[] = { " ", "  ", "\t", "\n", "\r", "\r\n", "\n\n", "\r\n\r\n", "\n\r\n", "~", "\\", "<", ">",
-    "[", "]", "^", "$", "@", "/", "{", "}", ".[]", "[]", "\\.", "\\\\", "\\[", "\\@", ".", "a", "Ab", "ñ", "€",
-    "\xf0\x9f\x98\x80", "#", "*", "&amp;", "'", "\"", "\x01", "\x0b", "\x0c", "\x7f", "\xc2\xa0" };
+// markup, NUL, control characters, letters of one to four bytes, and blanks
+// that are not ASCII (no-break and em spaces, the byte order mark).
+const char* const kPieces[]
+    = { " ", "  ", "\t", "\n", "\r", "\r\n", "\n\n", "\r\n\r\n", "\n\r\n", "~", "\\", "<", ">", "[", "]", "^", "$", "@",
+          "/", "{", "}", ".[]", "[]", "\\.", "\\\\", "\\[", "\\@", ".", "a", "Ab", "ñ", "€", "\xf0\x9f\x98\x80", "#",
+          "*", "&amp;", "'", "\"", "\x01", "\x0b", "\x0c", "\x7f", "\xc2\xa0", "\xe2\x80\x83", "\xef\xbb\xbf" };
 
 QByteArray randomText(QRandomGenerator& random)
 {
