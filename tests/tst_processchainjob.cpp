@@ -200,7 +200,7 @@ void tst_ProcessChainJob::destroyedWhileRunning()
         QList<ProcessStage> { { "cat" }, { "sleep", "60" } }, "Hola\n", QStringLiteral("Apertium"));
     QSignalSpy finished(job.get(), &Job::finished);
     job->start();
-    QCOMPARE(childProcesses().size(), 2);
+    QTRY_COMPARE(childProcesses().size(), 2);
     job.reset();
     QCOMPARE(childProcesses(), QStringList());
     QCOMPARE(finished.size(), 0);

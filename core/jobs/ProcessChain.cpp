@@ -141,14 +141,22 @@ void ProcessChain::start()
     connect(m_processes.back()->process, &QProcess::readyReadStandardOutput, this, &ProcessChain::readOutput);
     connect(m_processes.front()->process, &QProcess::bytesWritten, this, &ProcessChain::inputWritten);
 
+    startNext();
+}
+
+// Starting a program holds the calling thread until the system has made the
+// process, a few milliseconds each: one program a pass of the event loop, so
+// that a long chain does not freeze the window. Writes wait in the pipes.
+void ProcessChain::startNext()
+{
+    if (!m_running || m_started >= qsizetype(m_processes.size()))
+        return;
     // A program that fails to start ends the chain, and may take its owner's
-    // interest in it along, from inside start().
+    // interest in it along.
     const QPointer<ProcessChain> guard(this);
-    for (const auto& p : m_processes) {
-        p->process->start(QIODevice::ReadWrite);
-        if (!guard || !m_running)
-            return;
-    }
+    m_processes[m_started++]->process->start(QIODevice::ReadWrite);
+    if (guard && m_running && m_started < qsizetype(m_processes.size()))
+        QTimer::singleShot(0, this, &ProcessChain::startNext);
 }
 
 void ProcessChain::write(const QByteArray& data)

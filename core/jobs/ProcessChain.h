@@ -31,8 +31,9 @@ public:
     // Output beyond `bytes` not yet taken fails the chain (SizeCap).
     void setOutputCap(qint64 bytes) { m_outputCap = bytes; }
 
-    // Starts every program; the owner has checked that each is installed.
-    // One that cannot start fails the chain before this returns.
+    // Starts the programs, the first at once and the others in the passes of
+    // the event loop that follow; the owner has checked that each is
+    // installed. One that cannot start fails the chain.
     void start();
     // Started, and not yet finished, failed or stopped.
     bool isRunning() const { return m_running; }
@@ -70,6 +71,7 @@ Q_SIGNALS:
 
 private:
     struct Process;
+    void startNext();
     void processOver(Process& process);
     void readOutput();
     void failWith(const Exception& failure);
@@ -81,6 +83,7 @@ private:
     std::vector<std::unique_ptr<Process>> m_processes;
     QByteArray m_output;
     qint64 m_outputCap = std::numeric_limits<qint64>::max();
+    qsizetype m_started = 0;
     qsizetype m_ended = 0;
     bool m_running = false;
     bool m_inputClosed = false;
