@@ -243,9 +243,7 @@ void CheckerPage::btRevisarGramaticaClick(QObject*)
     const GrammarFindings& findings = job->findings();
     m_grammarMarks->setFindings(findings.matches, text);
     if (findings.incompleteResults)
-        vexa::showMessage(QStringLiteral("El servidor %1 no terminó de revisar el texto a tiempo: puede haber errores "
-                                         "sin marcar.")
-                              .arg(settings.grammarServer().base.host()));
+        vexa::showMessage(vexa::incompleteCheckMessage(settings.grammarServer().base.host()));
     else if (m_grammarMarks->marks().isEmpty())
         vexa::showMessage(QStringLiteral("No se encontraron errores de gramática, estilo ni tipografía."));
 }

@@ -72,7 +72,7 @@ const Markup& plain()
         QStringLiteral("%1"),
         QStringLiteral("%1"),
         [](qsizetype number, const QString& item) { return QStringLiteral("  %1. %2\n").arg(number).arg(item); },
-        QStringLiteral("\n"),
+        QStringLiteral("\n  "),
         QStringLiteral("\n"),
     };
     return markup;
@@ -88,7 +88,7 @@ QString words(const Markup& m, const QStringList& list, const QString& separator
 
 QString similarWords(const Markup& m, const QStringList& list)
 {
-    return m.paragraph.arg(QStringLiteral("Palabras parecidas: %1.").arg(words(m, list)));
+    return m.paragraph.arg(vexa::similarWordsText(words(m, list)));
 }
 
 // "Francés", as the lists name it.
@@ -98,7 +98,8 @@ QString synonymText(const Markup& m, const Synonym& s)
 {
     QString text = s.word.isEmpty() ? QString() : m.word(s.word);
     if (!s.mark.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + m.aside(QStringLiteral("(%1)").arg(m.text(s.mark)));
+        text
+            += (text.isEmpty() ? QString() : QStringLiteral(" ")) + m.aside(QStringLiteral("(%1)").arg(m.text(s.mark)));
     return text;
 }
 
@@ -167,8 +168,8 @@ QString groupsText(const Markup& m, const QString& word, const QList<Translation
         QStringList rows;
         for (const TranslationRow& r : g.rows)
             rows << rowText(m, r, showForm);
-        text += m.paragraph.arg(m.strong.arg(m.text(heading) + QStringLiteral(":")) + QStringLiteral(" ")
-            + rows.join(m.lineBreak));
+        text += m.paragraph.arg(
+            m.strong.arg(m.text(heading) + QStringLiteral(":")) + QStringLiteral(" ") + rows.join(m.lineBreak));
     }
     return text;
 }
@@ -177,9 +178,9 @@ QString answerIn(const Markup& m, const DictionaryAnswer& a)
 {
     QString text = m.title.arg(m.text(a.word));
     if (!a.baseForms.isEmpty())
-        text += m.paragraph.arg(QStringLiteral("%1 %2.").arg(
-            a.inflected ? QStringLiteral("Forma de") : QStringLiteral("También forma de"),
-            words(m, a.baseForms, QStringLiteral(" o "))));
+        text += m.paragraph.arg(
+            QStringLiteral("%1 %2.").arg(a.inflected ? QStringLiteral("Forma de") : QStringLiteral("También forma de"),
+                words(m, a.baseForms, QStringLiteral(" o "))));
 
     if (!a.synonyms.isEmpty()) {
         text += m.section.arg(QStringLiteral("Sinónimos"));
@@ -204,14 +205,15 @@ QString answerIn(const Markup& m, const DictionaryAnswer& a)
     if (!a.fromSpanish.isEmpty())
         text += m.section.arg(QStringLiteral("Traducciones")) + groupsText(m, a.word, a.fromSpanish, false);
     if (!a.intoSpanish.isEmpty())
-        text += m.section.arg(QStringLiteral("Como palabra de otro idioma")) + groupsText(m, a.word, a.intoSpanish, true);
+        text += m.section.arg(QStringLiteral("Como palabra de otro idioma"))
+            + groupsText(m, a.word, a.intoSpanish, true);
 
     if (!a.pending.isEmpty()) {
         QStringList names;
         for (const QString& code : a.pending)
             names << languageName(code).toLower();
-        text += m.paragraph.arg(m.aside(
-            QStringLiteral("Preparando más traducciones (%1)…").arg(m.text(names.join(QStringLiteral(", "))))));
+        text += m.paragraph.arg(
+            m.aside(QStringLiteral("Preparando más traducciones (%1)…").arg(m.text(names.join(QStringLiteral(", "))))));
     }
     if (a.foundNothing() && a.pending.isEmpty()) {
         text += m.paragraph.arg(vexa::notFoundText(m.text(a.word)));
@@ -248,6 +250,8 @@ QString vexa::wordOfLink(const QUrl& link)
 QString vexa::answerHtml(const DictionaryAnswer& answer) { return answerIn(html(), answer); }
 
 QString vexa::answerText(const DictionaryAnswer& answer) { return answerIn(plain(), answer); }
+
+QString vexa::similarWordsText(const QString& words) { return QStringLiteral("Palabras parecidas: %1.").arg(words); }
 
 QString vexa::notFoundText(const QString& word)
 {

@@ -75,6 +75,8 @@ QString answerHtml(const DictionaryAnswer& answer);
 QString answerText(const DictionaryAnswer& answer);
 // "Los diccionarios de este equipo no tienen «<word>»."
 QString notFoundText(const QString& word);
+// "Palabras parecidas: <words>."
+QString similarWordsText(const QString& words);
 // The part a DICT server adds below: its answer, a note that it is being
 // asked, or why it could not answer.
 // What the page shows of a word while this machine's dictionaries open.

@@ -47,8 +47,8 @@ void MisspellingsJob::run()
     });
     connect(m_dictionaries, &SpellDictionaries::failed, this, [this](const QString& code, const QString& error) {
         if (code == m_code)
-            fail(Exception(QStringLiteral("%1: %2").arg(noDictionaryMessage(m_code), error),
-                FailureKind::ProgramMissing));
+            fail(Exception(
+                QStringLiteral("%1: %2").arg(noDictionaryMessage(m_code), error), FailureKind::ProgramMissing));
     });
     m_holding = true;
     m_dictionaries->acquire(m_code);

@@ -65,7 +65,8 @@ LocalDictionary& Services::dictionary()
 {
     if (!m_dictionary) {
         m_dictionary = std::make_unique<LocalDictionary>();
-        connect(m_dictionary.get(), &LocalDictionary::translationsIndexed, this, [this] { m_translationsIndexed = true; });
+        connect(
+            m_dictionary.get(), &LocalDictionary::translationsIndexed, this, [this] { m_translationsIndexed = true; });
     }
     return *m_dictionary;
 }
