@@ -192,11 +192,15 @@ CommandLine::~CommandLine()
 {
     // Nothing of Apertium outlives the command.
     m_services.reset();
+    m_stops.reset();
 }
 
 Services& CommandLine::services()
 {
     if (!m_services) {
+        // Before anything starts: a signal that comes later ends it cleanly.
+        m_stops = std::make_unique<StopSignals>();
+        connect(m_stops.get(), &StopSignals::stopped, this, &CommandLine::stopped);
         m_http = std::make_unique<QNetworkAccessManager>();
         Services::prepareHttpClient(*m_http);
         m_services = std::make_unique<Services>(*m_http);
@@ -222,6 +226,7 @@ int CommandLine::exec()
     }
     std::fflush(stdout);
     m_services.reset();
+    m_stops.reset();
     return status;
 }
 
@@ -511,8 +516,13 @@ int CommandLine::runJob(Job& job)
 {
     const TerminalProgress progress(job);
     connect(&job, &Job::finished, this, [this](Job* done) {
-        if (done->state() == Job::State::Failed)
+        if (done->state() == Job::State::Failed) {
+            if (const int signal = m_stops->take()) {
+                stopped(signal);
+                return;
+            }
             writeError(done->errorMessage());
+        }
         finish(done->state() == Job::State::Succeeded ? Success : Failed);
     });
     m_job = &job;
@@ -530,18 +540,21 @@ void CommandLine::finish(int status)
         m_loop->quit();
 }
 
+void CommandLine::stopped(int signal)
+{
+    if (m_status >= 0)
+        return;
+    // Ended and reaped before the process goes.
+    m_status = 128 + signal;
+    if (m_job)
+        m_job->kill();
+    writeError(signal == SIGINT ? QStringLiteral("detenido (Ctrl+C)") : QStringLiteral("detenido (SIGTERM)"));
+    finish(m_status);
+}
+
 int CommandLine::wait()
 {
     if (m_status < 0) {
-        const StopSignals stops;
-        connect(&stops, &StopSignals::stopped, this, [this](int signal) {
-            // Ended and reaped before the process goes.
-            m_status = 128 + signal;
-            if (m_job)
-                m_job->kill();
-            writeError(signal == SIGINT ? QStringLiteral("detenido (Ctrl+C)") : QStringLiteral("detenido (SIGTERM)"));
-            finish(m_status);
-        });
         QEventLoop loop;
         m_loop = &loop;
         loop.exec();

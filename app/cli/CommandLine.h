@@ -10,6 +10,7 @@ class QEventLoop;
 class QCommandLineParser;
 class QNetworkAccessManager;
 class Services;
+class StopSignals;
 struct Settings;
 
 // The program's commands for scripts and pipes: what to do comes from the
@@ -54,6 +55,8 @@ private:
     // Runs the event loop until finish() or a signal; the status.
     int wait();
     void finish(int status);
+    // A signal asks to stop: what runs is ended.
+    void stopped(int signal);
     Services& services();
 
     std::unique_ptr<QNetworkAccessManager> m_http;
@@ -61,5 +64,6 @@ private:
     QString m_command;
     Job* m_job = nullptr; // the job waited for
     QEventLoop* m_loop = nullptr;
+    std::unique_ptr<StopSignals> m_stops; // from the first use of the services
     int m_status = -1;
 };

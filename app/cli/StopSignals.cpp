@@ -29,10 +29,10 @@ StopSignals::StopSignals(QObject* parent)
         return;
     ::fcntl(g_pipe[0], F_SETFL, O_NONBLOCK);
     m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
+    ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        unsigned char byte = 0;
-        if (::read(g_pipe[1], &byte, 1) == 1)
-            emit stopped(byte);
+        if (const int signal = take())
+            emit stopped(signal);
     });
     for (int i = 0; i < 2; ++i) {
         struct sigaction action = {};
@@ -41,6 +41,14 @@ StopSignals::StopSignals(QObject* parent)
         action.sa_flags = SA_RESTART;
         ::sigaction(kSignals[i], &action, &g_previous[i]);
     }
+}
+
+int StopSignals::take()
+{
+    unsigned char byte = 0;
+    if (!m_notifier || ::read(g_pipe[1], &byte, 1) != 1)
+        return 0;
+    return byte;
 }
 
 StopSignals::~StopSignals()

@@ -14,6 +14,10 @@ public:
     // The signals end the process again as they did before.
     ~StopSignals() override;
 
+    // The signal that came and was not yet told, taken; 0 if none. A job
+    // whose programs a Ctrl+C ended too may end before the signal is told.
+    int take();
+
 signals:
     void stopped(int signal);
 
