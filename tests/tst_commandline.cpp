@@ -1,5 +1,6 @@
 #include "ChildProcesses.h"
 #include "ChosenTranslationJob.h"
+#include "CommandLine.h"
 #include "DictionaryAnswer.h"
 #include "JobWait.h"
 #include "LanguageToolStandIn.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -86,6 +89,9 @@ private slots:
     void synonymsAndDefineAnswerAsTheDictionaries();
     void stopLeavesNoProcess_data();
     void stopLeavesNoProcess();
+    void progressOnlyOnATerminal();
+    void windowOrCommand_data();
+    void windowOrCommand();
     void helpAndVersion();
 
 private:
@@ -404,6 +410,83 @@ void tst_CommandLine::stopLeavesNoProcess()
     QVERIFY2(outcome.err.contains("detenido"), outcome.err.constData());
     QCOMPARE(childProcesses(), QStringList());
     m_services = std::make_unique<Services>(m_http);
+}
+
+void tst_CommandLine::progressOnlyOnATerminal()
+{
+    // A web translation that takes two seconds whatever the machine: its
+    // answer comes a few bytes at a time.
+    LoopbackHttpServer web;
+    LoopbackHttpServer::Reply reply;
+    reply.headers = { { "Content-Type", "text/html; charset=UTF-8" } };
+    reply.body = "<html><body><div id=result_box dir=\"ltr\">Hello</div></body></html>";
+    reply.mode = LoopbackHttpServer::Reply::Mode::Trickle;
+    reply.dripBytes = 4;
+    reply.dripInterval = std::chrono::milliseconds(120);
+    web.setDefaultReply(reply);
+    const QStringList arguments { QStringLiteral("translate"), QStringLiteral("--engine"), QStringLiteral("web"),
+        QStringLiteral("--web-url"), web.url(QStringLiteral("/t")).toString() };
+
+    const Outcome piped = run(arguments, "Hola");
+    QCOMPARE(piped.status, 0);
+    QCOMPARE(piped.out, QByteArray("Hello"));
+    QCOMPARE(piped.err, QByteArray());
+
+    int terminal = -1;
+    int side = -1;
+    QCOMPARE(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    QProcess program;
+    program.setChildProcessModifier([side] { ::dup2(side, STDERR_FILENO); });
+    start(program, arguments);
+    program.write("Hola");
+    program.closeWriteChannel();
+    QVERIFY(program.waitForStarted());
+    ::close(side);
+    QByteArray shown;
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(terminal, buffer, sizeof buffer)) > 0)
+            shown.append(buffer, got);
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            drain();
+            return program.state() == QProcess::NotRunning;
+        },
+        60000));
+    drain();
+    ::close(terminal);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("Hello"));
+    QVERIFY2(shown.contains("Esperando a 127.0.0.1"), shown.constData());
+    // The line is gone once the answer is there.
+    QVERIFY2(shown.endsWith("\r\033[K"), shown.constData());
+}
+
+void tst_CommandLine::windowOrCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("command");
+    const QString existing = QStringLiteral(VEXA_SOURCE_DIR "/README.md");
+    QTest::newRow("nothing") << QStringList {} << false;
+    QTest::newRow("a file") << QStringList { existing } << false;
+    QTest::newRow("Qt's options") << QStringList { "-platform", "offscreen", "-style=fusion" } << false;
+    QTest::newRow("Qt's options, two dashes") << QStringList { "--reverse", existing } << false;
+    QTest::newRow("browser engine's") << QStringList { "--webEngineArgs", "--no-sandbox" } << false;
+    QTest::newRow("a command") << QStringList { "spell", existing } << true;
+    QTest::newRow("help") << QStringList { "-h" } << true;
+    QTest::newRow("version") << QStringList { "--version" } << true;
+    QTest::newRow("a word that is no file") << QStringList { "traducir" } << true;
+    QTest::newRow("an option of ours") << QStringList { "--engine", "local" } << true;
+}
+
+void tst_CommandLine::windowOrCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, command);
+    QCOMPARE(CommandLine::requested(QStringList { QStringLiteral("tavolin-vexa") } + arguments), command);
 }
 
 void tst_CommandLine::helpAndVersion()
