@@ -3,10 +3,12 @@
 // of several runs, taken in turns), and the chain's memory: the sum of each
 // process's peak resident size, sampled while it runs. Then the warm
 // pipelines beside the cold chain on the same paragraphs: the first request
-// (start and load), median and 95th percentile of the next 50, and the
-// memory of the warm processes. Then, in the window, from a keystroke to the
-// lower box painted with its answer while translating as you type. Then the
-// routes between the fourteen languages of the lists.
+// (start and load), median and 95th percentile of the next 50, with the
+// spares loaded and back to back, the memory of the warm processes and their
+// spares, and the bytes that differ from the cold answers. Then, in the
+// window, from a keystroke to the lower box painted with its answer while
+// translating as you type. Then the routes between the fourteen languages
+// of the lists.
 // Run: QT_QPA_PLATFORM=offscreen bench_apertium
 #include "ApertiumMode.h"
 #include "ApertiumTranslator.h"
@@ -14,6 +16,8 @@
 #include "Exception.h"
 #include "JobWait.h"
 #include "Languages.h"
+#include "ProcessChainJob.h"
+#include "TranslationAsYouType.h"
 #include "TranslationPage.h"
 #include "WarmPipelines.h"
 #include "WarmPlan.h"
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QPlainTextEdit>
@@ -33,6 +38,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -124,72 +131,166 @@ QString translate(ApertiumTranslator& translator, const QString& to, const QStri
     return job->result();
 }
 
-double warmSeconds(WarmPipelines& pool, const QString& key, const QList<ChainPart>& plan,
-    const QList<ProcessStage>& cold, const QString& text, QString* answer)
+// The route's chains as the translator builds them.
+struct RouteChains {
+    QString key;
+    QList<ChainPart> plan;
+    QList<ProcessStage> cold;
+};
+
+RouteChains chainsOf(ApertiumTranslator& translator, const QString& from, const QString& to)
+{
+    RouteChains chains;
+    const Route route = translator.route(from, to);
+    QList<QList<ProcessStage>> modes;
+    for (const RouteStep& step : route) {
+        chains.key += step.name + QLatin1Char(' ');
+        modes.append(vexa::readModeFile(translator.modesDirectory(), step.name));
+    }
+    chains.plan = vexa::warmPlan(modes);
+    chains.cold = translator.pipeline(route);
+    return chains;
+}
+
+double warmSeconds(WarmPipelines& pool, const RouteChains& chains, const QString& text, QString* answer)
 {
     QElapsedTimer clock;
     clock.start();
-    WarmTranslationJob job(pool, key, plan, cold, text);
+    WarmTranslationJob job(pool, chains.key, chains.plan, chains.cold, text);
     vexa::runJob(job);
     *answer = job.result();
     return clock.nsecsElapsed() / 1e9;
 }
 
+double coldSeconds(const RouteChains& chains, const QString& text, QString* answer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ProcessChainJob chain(chains.cold, text.toUtf8(), vexa::apertiumEngineName());
+    vexa::runJob(chain);
+    *answer = QString::fromUtf8(chain.takeOutput());
+    return clock.nsecsElapsed() / 1e9;
+}
+
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    return at >= 2 && at < line.size() ? line.at(at) : '?';
+}
+
+// Until every process of the pool has loaded and sleeps, waiting for a
+// request: twice in a row, so that one between two reads of its files is
+// not taken for ready.
+void waitForSpares(const WarmPipelines& pool)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int quiet = 0;
+    while (quiet < 2 && clock.elapsed() < 5000) {
+        QTest::qWait(5);
+        const QList<qint64> ids = pool.processIds();
+        const bool asleep = !ids.isEmpty()
+            && std::all_of(ids.begin(), ids.end(), [](qint64 pid) { return processState(pid) == 'S'; });
+        quiet = asleep ? quiet + 1 : 0;
+    }
+}
+
+// Bytes that differ between two answers, the longer one's extra included.
+qint64 differingBytes(const QString& a, const QString& b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    qint64 n = std::abs(x.size() - y.size());
+    for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i)
+        n += x.at(i) != y.at(i);
+    return n;
+}
+
 void warmTable(ApertiumTranslator& translator)
 {
-    const QStringList texts = paragraphs();
-    std::printf("\nWarm pipelines beside the cold chain, %lld paragraphs of %lld-%lld bytes\n", qint64(texts.size()),
-        qint64(std::min_element(texts.begin(), texts.end(), [](auto& a, auto& b) { return a.size() < b.size(); })
+    const QStringList spanish = paragraphs();
+    QStringList italian; // es-it's answers, it-es's paragraphs
+    std::printf("\nWarm pipelines beside the cold chain, 50 paragraphs each (Spanish ones of %lld-%lld bytes; "
+                "Italian ones the es-it answers to them), after one that starts the pipeline\n",
+        qint64(std::min_element(spanish.begin(), spanish.end(), [](auto& a, auto& b) { return a.size() < b.size(); })
                    ->toUtf8()
                    .size()),
-        qint64(std::max_element(texts.begin(), texts.end(), [](auto& a, auto& b) { return a.size() < b.size(); })
+        qint64(std::max_element(spanish.begin(), spanish.end(), [](auto& a, auto& b) { return a.size() < b.size(); })
                    ->toUtf8()
                    .size()));
-    std::printf("%-6s %9s %9s %9s %9s %8s %8s %8s %6s\n", "pair", "first ms", "warm med", "warm p95", "cold med",
-        "cold/wm", "RSS MiB", "PSS MiB", "same");
-    for (const char* to : { "en", "ca", "gl", "pt", "fr", "it" }) {
-        const Route route = translator.route(QStringLiteral("es"), QLatin1String(to));
-        if (route.isEmpty())
+    std::printf("%-6s %8s %8s | %8s %8s %6s | %8s %8s %6s | %7s %7s | %9s\n", "pair", "first", "cold med", "ready",
+        "p95", "cold/", "no wait", "p95", "cold/", "RSS MiB", "PSS MiB", "differing");
+    const std::pair<const char*, const char*> pairs[]
+        = { { "es", "en" }, { "es", "ca" }, { "es", "gl" }, { "es", "pt" }, { "es", "it" }, { "it", "es" } };
+    for (const auto& [from, to] : pairs) {
+        if (translator.route(QLatin1String(from), QLatin1String(to)).isEmpty()) {
+            std::printf("%s-%s: not installed\n", from, to);
             continue;
-        QList<QList<ProcessStage>> modes;
-        for (const RouteStep& step : route)
-            modes.append(vexa::readModeFile(translator.modesDirectory(), step.name));
-        const QList<ChainPart> plan = vexa::warmPlan(modes);
-        const QList<ProcessStage> cold = translator.pipeline(route);
-        WarmPipelines pool;
+        }
+        const RouteChains chains = chainsOf(translator, QLatin1String(from), QLatin1String(to));
+        const QStringList texts = QLatin1String(from) == QLatin1String("it") ? italian : spanish;
+        if (texts.size() != spanish.size()) {
+            std::printf("%s-%s: no paragraphs\n", from, to);
+            continue;
+        }
         QString answer;
-        const double first = warmSeconds(pool, route.first().name, plan, cold, texts.first(), &answer);
-        QList<double> warm;
-        QStringList answers;
-        for (qsizetype i = 1; i < texts.size(); ++i) {
-            warm << warmSeconds(pool, route.first().name, plan, cold, texts.at(i), &answer);
-            answers << answer;
-        }
+        QList<double> ready, noWait, cold;
+        QStringList readyAnswers, noWaitAnswers, coldAnswers;
+        double first = 0;
         qint64 rss = 0, pss = 0;
-        for (const qint64 pid : pool.processIds()) {
-            const auto [r, p] = rssAndPss(pid);
-            rss += r;
-            pss += p;
+        {
+            WarmPipelines pool;
+            first = warmSeconds(pool, chains, texts.first(), &answer);
+            if (QLatin1String(to) == QLatin1String("it"))
+                italian = { answer };
+            for (qsizetype i = 1; i < texts.size(); ++i) {
+                waitForSpares(pool);
+                ready << warmSeconds(pool, chains, texts.at(i), &answer);
+                readyAnswers << answer;
+                if (QLatin1String(to) == QLatin1String("it"))
+                    italian << answer;
+            }
+            waitForSpares(pool);
+            for (const qint64 pid : pool.processIds()) {
+                const auto [r, p] = rssAndPss(pid);
+                rss += r;
+                pss += p;
+            }
         }
-        // The cold chain on every fifth of the same paragraphs: it takes a
-        // second or two each on a busy machine.
-        QList<double> coldTimes;
-        bool same = true;
-        for (qsizetype i = 1; i < texts.size(); i += 5) {
-            QElapsedTimer clock;
-            clock.start();
-            const QString reference = translate(translator, QLatin1String(to), texts.at(i));
-            coldTimes << clock.nsecsElapsed() / 1e9;
-            same = same && reference == answers.at(i - 1);
+        {
+            WarmPipelines pool;
+            warmSeconds(pool, chains, texts.first(), &answer);
+            for (qsizetype i = 1; i < texts.size(); ++i) {
+                noWait << warmSeconds(pool, chains, texts.at(i), &answer);
+                noWaitAnswers << answer;
+            }
         }
-        std::printf("es-%-3s %9.1f %9.1f %9.1f %9.1f %7.0fx %8.1f %8.1f %6s\n", to, first * 1000, median(warm) * 1000,
-            percentile95(warm) * 1000, median(coldTimes) * 1000, median(coldTimes) / median(warm), rss / 1048576.0,
-            pss / 1048576.0, same ? "yes" : "NO");
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            cold << coldSeconds(chains, texts.at(i), &answer);
+            coldAnswers << answer;
+        }
+        int differing = 0;
+        qint64 bytes = 0;
+        for (qsizetype i = 0; i < coldAnswers.size(); ++i) {
+            for (const QStringList* warm : { &readyAnswers, &noWaitAnswers }) {
+                const qint64 d = differingBytes(warm->at(i), coldAnswers.at(i));
+                differing += d > 0;
+                bytes += d;
+            }
+        }
+        std::printf("%s-%-3s %8.1f %8.1f | %8.1f %8.1f %5.0fx | %8.1f %8.1f %5.0fx | %7.1f %7.1f | %3d, %3lld B\n",
+            from, to, first * 1000, median(cold) * 1000, median(ready) * 1000, percentile95(ready) * 1000,
+            median(cold) / median(ready), median(noWait) * 1000, percentile95(noWait) * 1000,
+            median(cold) / median(noWait), rss / 1048576.0, pss / 1048576.0, differing, bytes);
     }
-    std::printf("(first: start and load; warm: the next %lld requests, each a job with its deformatter, tagger and "
-                "reformatter started for it; cold: the chain on every fifth; memory: the warm processes after the "
-                "last request, from /proc/<pid>/smaps_rollup; same = warm answers equal to cold ones)\n",
-        qint64(texts.size() - 1));
+    std::printf("(ms; first: the request that starts the pipeline; cold: the chain of Apertium's programs started for "
+                "each paragraph, deformatter and reformatter included; ready: each request once the spares for it "
+                "have loaded; no wait: each request as soon as the one before has answered; cold/ = cold median / "
+                "warm median; memory: the warm processes and the spares, from /proc/<pid>/smaps_rollup; differing: "
+                "warm answers of both runs unequal to the cold ones, and their differing bytes)\n");
 }
 
 qint64 peakOf(qint64 pid)
@@ -254,23 +355,32 @@ QString fiftyWords()
     return words.mid(0, 50).join(QLatin1Char(' '));
 }
 
-// Notes when the lower box is painted showing the awaited answer.
+// Notes when the lower box is painted showing the awaited answer, and ends
+// the wait for it: a loop of its own, since QTest's waits sleep between
+// rounds of events.
 class PaintWatch final : public QObject {
 public:
     explicit PaintWatch(QPlainTextEdit* box)
         : m_box(box)
     {
         box->viewport()->installEventFilter(this);
+        giveUp.setSingleShot(true);
+        giveUp.setInterval(60000);
+        QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     }
     QString awaited;
     QElapsedTimer clock;
     double seconds = -1;
+    QEventLoop loop;
+    QTimer giveUp;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && seconds < 0 && !awaited.isEmpty() && m_box->toPlainText() == awaited)
+        if (event->type() == QEvent::Paint && seconds < 0 && !awaited.isEmpty() && m_box->toPlainText() == awaited) {
             seconds = clock.nsecsElapsed() / 1e9;
+            loop.quit();
+        }
         return false;
     }
 
@@ -281,52 +391,69 @@ private:
 void keystrokeTable()
 {
     constexpr int kStrokes = 21;
+    constexpr int kTypingGapMs = 150;
     const QString text = fiftyWords();
     std::printf(
         "\nTranslation as you type in the window: a key that ends a 50-word paragraph (%lld bytes), or takes its "
         "last letter away, to the lower box painted with the answer\n",
         qint64(text.toUtf8().size()));
-    std::printf("%-6s %9s %9s %9s\n", "pair", "first ms", "median", "p95");
+    std::printf("%-6s %6s %9s %9s %9s\n", "pair", "pause", "start ms", "median", "p95");
     for (const char* to : { "en", "ca", "pt" }) {
-        TfSYS_HID window;
-        window.tsGTranslator->setTypingPause(std::chrono::milliseconds(0));
-        window.pcTools->setCurrentWidget(window.tsGTranslator);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return;
-        window.tsGTranslator->icbIdiomaO->setCurrentIndex(
-            window.tsGTranslator->icbIdiomaO->findData(QStringLiteral("es")));
-        window.tsGTranslator->icbIdiomaD->setCurrentIndex(
-            window.tsGTranslator->icbIdiomaD->findData(QLatin1String(to)));
-        window.tsGTranslator->ckbAlEscribir->setChecked(true);
-        window.tsGTranslator->mmoOrigen->setFocus();
-        PaintWatch watch(window.tsGTranslator->mmoDestino);
-        ApertiumTranslator cold(ApertiumTranslator::defaultModesDirectory(), ApertiumTranslator::Pipelines::Cold);
-        const QString answers[]
-            = { translate(cold, QLatin1String(to), text.chopped(1)), translate(cold, QLatin1String(to), text) };
-        const auto stroke = [&](bool whole) {
-            watch.awaited = answers[whole];
-            watch.seconds = -1;
-            watch.clock.start();
-            if (whole)
-                QTest::keyClick(window.tsGTranslator->mmoOrigen, text.back().toLatin1());
-            else
-                QTest::keyClick(window.tsGTranslator->mmoOrigen, Qt::Key_Backspace);
-            if (!QTest::qWaitFor([&] { return watch.seconds >= 0; }, 60000))
-                return -1.0;
-            return watch.seconds;
-        };
-        window.tsGTranslator->mmoOrigen->setPlainText(text.chopped(1));
-        window.tsGTranslator->mmoOrigen->moveCursor(QTextCursor::End);
-        const double first = stroke(true);
-        QList<double> times;
-        for (int i = 0; i < kStrokes; ++i)
-            times << stroke(i % 2 == 1);
-        std::printf("es-%-3s %9.1f %9.1f %9.1f\n", to, first * 1000, median(times) * 1000, percentile95(times) * 1000);
+        for (const std::chrono::milliseconds pause : { std::chrono::milliseconds(0), TranslationAsYouType::kDelay }) {
+            TfSYS_HID window;
+            window.tsGTranslator->setTypingPause(pause);
+            window.pcTools->setCurrentWidget(window.tsGTranslator);
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return;
+            window.tsGTranslator->icbIdiomaO->setCurrentIndex(
+                window.tsGTranslator->icbIdiomaO->findData(QStringLiteral("es")));
+            window.tsGTranslator->icbIdiomaD->setCurrentIndex(
+                window.tsGTranslator->icbIdiomaD->findData(QLatin1String(to)));
+            window.tsGTranslator->ckbAlEscribir->setChecked(true);
+            window.tsGTranslator->mmoOrigen->setFocus();
+            PaintWatch watch(window.tsGTranslator->mmoDestino);
+            ApertiumTranslator cold(ApertiumTranslator::defaultModesDirectory(), ApertiumTranslator::Pipelines::Cold);
+            const QString answers[]
+                = { translate(cold, QLatin1String(to), text.chopped(1)), translate(cold, QLatin1String(to), text) };
+            // From `act` to the lower box painted with `expected`.
+            const auto until = [&](const QString& expected, const std::function<void()>& act) {
+                watch.awaited = expected;
+                watch.seconds = -1;
+                watch.clock.start();
+                act();
+                watch.giveUp.start();
+                if (watch.seconds < 0)
+                    watch.loop.exec();
+                watch.giveUp.stop();
+                const double seconds = watch.seconds;
+                // The next key comes as a person types it.
+                QTest::qWait(kTypingGapMs);
+                return seconds;
+            };
+            QPlainTextEdit* box = window.tsGTranslator->mmoOrigen;
+            const double start = until(answers[0], [&] {
+                box->setPlainText(text.chopped(1));
+                box->moveCursor(QTextCursor::End);
+            });
+            QList<double> times;
+            for (int i = 0; i < kStrokes; ++i) {
+                const bool whole = i % 2 == 0;
+                times << until(answers[whole], [&] {
+                    if (whole)
+                        QTest::keyClick(box, text.back().toLatin1());
+                    else
+                        QTest::keyClick(box, Qt::Key_Backspace);
+                });
+            }
+            std::printf("es-%-3s %6lld %9.1f %9.1f %9.1f\n", to, qint64(pause.count()), start * 1000,
+                median(times) * 1000, percentile95(times) * 1000);
+        }
     }
-    std::printf("(the 300 ms pause after the last key set to 0 here: a person sees the answer that much later; first: "
-                "the route's pipeline starts; then %d keys, each awaiting its answer)\n",
-        kStrokes);
+    std::printf("(pause: the typing pause in ms, the window's default and 0; start: the paragraph put in the box, "
+                "which starts the route's pipeline, to its answer painted; then %d keys %d ms apart once the answer "
+                "before has shown; a negative time: no answer within a minute)\n",
+        kStrokes, kTypingGapMs);
 }
 
 void routeMatrix()

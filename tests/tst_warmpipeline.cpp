@@ -37,8 +37,16 @@ const ProcessStage kWarmStage = { "/usr/bin/python3", "-c",
     "        sys.stdout.buffer.write(request.decode().upper().encode() + b'\\0')\n"
     "        sys.stdout.buffer.flush()\n" };
 
-// Around it, per request, programs that copy their input.
-const QList<ChainPart> kPlan = { { false, { { "cat" } } }, { true, { kWarmStage } }, { false, { { "cat" } } } };
+// A stage that, kept running, would answer a request otherwise after an
+// earlier one: it marks every answer but its first with "!".
+const ProcessStage kStatefulStage = { "/usr/bin/perl", "-e",
+    "$/ = \"\\0\"; $| = 1; my $n = 0; while (<STDIN>) { chomp; print $_, ($n++ ? '!' : ''), \"\\0\"; }" };
+
+// The text converted here, a program that copies it per request, the warm
+// stage, the stateful one fresh for each request, and the text back.
+const QList<ChainPart> kPlan = { { ChainPart::Kind::Deformat, {} }, { ChainPart::Kind::PerRequest, { { "cat" } } },
+    { ChainPart::Kind::Warm, { kWarmStage } }, { ChainPart::Kind::SingleUse, { kStatefulStage } },
+    { ChainPart::Kind::Reformat, {} } };
 // The same translation cold.
 const QList<ProcessStage> kCold = { { "tr", "a-z", "A-Z" } };
 
@@ -64,19 +72,22 @@ Outcome translate(WarmPipelines& pool, const QString& route, const QString& text
     return outcome;
 }
 
-// The warm stages running, by process id.
-QStringList warmStages()
+// The stages of a program running, by process id.
+QStringList running(QLatin1String program)
 {
     QStringList found;
     for (const QString& child : childProcesses()) {
-        if (child.contains(QLatin1String(" python3 ")) && !child.endsWith(QLatin1String(" Z")))
+        if (child.section(u' ', 1, 1) == program && !child.endsWith(QLatin1String(" Z")))
             found.append(child.section(u' ', 0, 0));
     }
     return found;
 }
 
-// A route's processes while it waits: its warm stage, and the two cold
-// stages started for the next request.
+QStringList warmStages() { return running(QLatin1String("python3")); }
+QStringList statefulStages() { return running(QLatin1String("perl")); }
+
+// A route's processes while it waits: its warm stage, and the per-request
+// and single-use stages started for the next request.
 constexpr qsizetype kPerRoute = 3;
 
 qsizetype runningChildren()
@@ -97,6 +108,7 @@ private Q_SLOTS:
     void plan();
 
     void answersFromOnePipeline();
+    void singleUseStagesAreFresh();
     void idleRouteStops();
     void twoRoutesAtMost();
     void failedRequestStopsItsPipeline_data();
@@ -113,35 +125,33 @@ void tst_WarmPipeline::plan_data()
     QTest::addColumn<QList<QList<ProcessStage>>>("modes");
     QTest::addColumn<QList<ChainPart>>("parts");
 
-    const ProcessStage destxt = { "apertium-destxt" };
-    const ProcessStage retxt = { "apertium-retxt" };
-    QTest::newRow("one mode, the format programs per request")
+    using Kind = ChainPart::Kind;
+    const ChainPart deformat = { Kind::Deformat, {} };
+    const ChainPart reformat = { Kind::Reformat, {} };
+    QTest::newRow("one mode: the format steps here, the tagger and cg-proc single-use")
         << QList<QList<ProcessStage>> { { { "lt-proc", "-w", "a.bin" }, { "cg-proc", "-w", "r.bin" },
-               { "apertium-pretransfer" }, { "apertium-transfer", "-b", "t.t1x", "t.bin" }, { "lt-proc", "-n", "g.bin" } } }
-        << QList<ChainPart> { { false, { destxt } },
-               { true, { { "lt-proc", "-z", "-w", "a.bin" }, { "cg-proc", "-z", "-w", "r.bin" },
-                   { "apertium-pretransfer", "-z" }, { "apertium-transfer", "-z", "-b", "t.t1x", "t.bin" },
+               { "apertium-tagger", "-g", "t.prob" }, { "apertium-pretransfer" },
+               { "apertium-transfer", "-b", "t.t1x", "t.bin" }, { "lt-proc", "-n", "g.bin" } } }
+        << QList<ChainPart> { deformat,
+               { Kind::Warm, { { "lt-proc", "-z", "-w", "a.bin" } } },
+               { Kind::SingleUse, { { "cg-proc", "-z", "-w", "r.bin" }, { "apertium-tagger", "-z", "-g", "t.prob" } } },
+               { Kind::Warm, { { "apertium-pretransfer", "-z" }, { "apertium-transfer", "-z", "-b", "t.t1x", "t.bin" },
                    { "lt-proc", "-z", "-n", "g.bin" } } },
-               { false, { retxt } } };
-    QTest::newRow("two modes: reformatter and deformatter between them")
+               reformat };
+    QTest::newRow("two modes: reformat and deformat between them")
         << QList<QList<ProcessStage>> { { { "lt-proc", "a.bin" } }, { { "lrx-proc", "-m", "x.bin" } } }
-        << QList<ChainPart> { { false, { destxt } }, { true, { { "lt-proc", "-z", "a.bin" } } },
-               { false, { retxt, destxt } }, { true, { { "lrx-proc", "-z", "-m", "x.bin" } } }, { false, { retxt } } };
+        << QList<ChainPart> { deformat, { Kind::Warm, { { "lt-proc", "-z", "a.bin" } } }, reformat, deformat,
+               { Kind::Warm, { { "lrx-proc", "-z", "-m", "x.bin" } } }, reformat };
     QTest::newRow("a program without the switch runs per request")
         << QList<QList<ProcessStage>> { { { "lt-proc", "a.bin" }, { "sed", "s/a/b/" }, { "apertium-interchunk", "i.t2x", "i.bin" } } }
-        << QList<ChainPart> { { false, { destxt } }, { true, { { "lt-proc", "-z", "a.bin" } } },
-               { false, { { "sed", "s/a/b/" } } }, { true, { { "apertium-interchunk", "-z", "i.t2x", "i.bin" } } },
-               { false, { retxt } } };
-    QTest::newRow("a program by its path")
-        << QList<QList<ProcessStage>> { { { "/usr/bin/apertium-postchunk", "p.t3x", "p.bin" } } }
-        << QList<ChainPart> { { false, { destxt } }, { true, { { "/usr/bin/apertium-postchunk", "-z", "p.t3x", "p.bin" } } },
-               { false, { retxt } } };
-    QTest::newRow("the tagger keeps what it tagged: per request")
-        << QList<QList<ProcessStage>> { { { "lt-proc", "a.bin" }, { "apertium-tagger", "-g", "t.prob" },
-               { "apertium-pretransfer" } } }
-        << QList<ChainPart> { { false, { destxt } }, { true, { { "lt-proc", "-z", "a.bin" } } },
-               { false, { { "apertium-tagger", "-g", "t.prob" } } }, { true, { { "apertium-pretransfer", "-z" } } },
-               { false, { retxt } } };
+        << QList<ChainPart> { deformat, { Kind::Warm, { { "lt-proc", "-z", "a.bin" } } },
+               { Kind::PerRequest, { { "sed", "s/a/b/" } } }, { Kind::Warm, { { "apertium-interchunk", "-z", "i.t2x", "i.bin" } } },
+               reformat };
+    QTest::newRow("programs by their path")
+        << QList<QList<ProcessStage>> { { { "/usr/bin/apertium-postchunk", "p.t3x", "p.bin" },
+               { "/usr/bin/apertium-tagger", "-g", "t.prob" } } }
+        << QList<ChainPart> { deformat, { Kind::Warm, { { "/usr/bin/apertium-postchunk", "-z", "p.t3x", "p.bin" } } },
+               { Kind::SingleUse, { { "/usr/bin/apertium-tagger", "-z", "-g", "t.prob" } } }, reformat };
 }
 // clang-format on
 
@@ -168,6 +178,32 @@ void tst_WarmPipeline::answersFromOnePipeline()
     }
     QCOMPARE(warmStages(), first);
     QTRY_COMPARE(runningChildren(), kPerRoute);
+}
+
+void tst_WarmPipeline::singleUseStagesAreFresh()
+{
+    // Each request meets a stateful stage of its own, started before the
+    // request came; the ones that have answered end on their own.
+    WarmPipelines pool;
+    QCOMPARE(translate(pool, "r", "primera").result, QStringLiteral("PRIMERA"));
+    QStringList used;
+    for (const char* text : { "uno", "dos", "tres", "cuatro" }) {
+        QString spare;
+        const auto freshSpare = [&] {
+            const QStringList now = statefulStages();
+            spare = now.size() == 1 && !used.contains(now.constFirst()) ? now.constFirst() : QString();
+            return !spare.isEmpty();
+        };
+        QTRY_VERIFY(freshSpare());
+        used.append(spare);
+        const Outcome outcome = translate(pool, "r", QString::fromUtf8(text));
+        QCOMPARE(outcome.error, QString());
+        QVERIFY(outcome.warm);
+        QCOMPARE(outcome.result, QString::fromUtf8(text).toUpper());
+    }
+    QTRY_VERIFY(!statefulStages().contains(used.constLast()));
+    QTRY_COMPARE(childProcesses().size(), kPerRoute);
+    QCOMPARE(runningChildren(), kPerRoute);
 }
 
 void tst_WarmPipeline::idleRouteStops()

@@ -116,7 +116,7 @@ void TypingTranslation::changed()
 {
     update();
     if (m_controls.box->isChecked() && m_controls.box->isEnabled())
-        m_typing.changed();
+        m_typing.routeChanged();
     else
         m_typing.stop();
 }

@@ -130,7 +130,8 @@ std::unique_ptr<TranslationJob> ApertiumTranslator::translate(
     if (m_pipelines == Pipelines::Warm) {
         const QList<ChainPart> plan = vexa::warmPlan(modes);
         // A route whose every program must start afresh gains nothing warm.
-        if (std::any_of(plan.cbegin(), plan.cend(), [](const ChainPart& part) { return part.warm; }))
+        if (std::any_of(
+                plan.cbegin(), plan.cend(), [](const ChainPart& part) { return part.kind == ChainPart::Kind::Warm; }))
             job = std::make_unique<WarmTranslationJob>(
                 warmPipelines(), names.join(QLatin1Char('|')), plan, cold, text, pivot);
     }

@@ -9,14 +9,16 @@
 
 class TranslationJob;
 
-// Translation while a person types: a change waits for a pause of `delay`,
-// then the text is translated in the background, one request at a time. A
-// change made while a request runs drops its answer; the latest text goes
-// once the request is over. Nothing waits on the caller's side.
+// Translation while a person types: the text is translated in the
+// background after a pause of `delay`, and every `kFollow` while the typing
+// goes on, one request at a time; the latest text goes once a request is
+// over. Answers come in the order of the texts, so the last one shown
+// answers the text as it is. Nothing waits on the caller's side.
 class TranslationAsYouType final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kDelay { 300 };
+    static constexpr std::chrono::milliseconds kFollow { 500 };
 
     // What to translate at the moment of the request: the job, not started,
     // and who it asks. Without a job nothing is sent.
@@ -31,8 +33,12 @@ public:
 
     void setDelay(std::chrono::milliseconds delay) { m_pause.setInterval(delay); }
 
-    // The text, the languages or the engine changed: translate after the pause.
+    // The text changed: translate after the pause, or sooner while the
+    // typing goes on.
     void changed();
+    // The languages or the engine changed: an answer to an earlier request
+    // no longer fits, and the text goes after the pause.
+    void routeChanged();
     // Nothing more: the pause ends and a running request is killed.
     void stop();
     // A request runs.
@@ -41,7 +47,8 @@ public:
 Q_SIGNALS:
     // A request went out to `engine`, as the translator names itself.
     void started(const QString& engine);
-    // The answer to the text as it still is.
+    // The answer to the text as it is, or as it was a moment ago while the
+    // typing goes on; never older than an answer given before.
     void translated(const QString& text, const QString& engine, const QString& pivot);
     void failed(const QString& message);
 
@@ -51,9 +58,12 @@ private:
 
     Source m_source;
     QTimer m_pause;
+    QTimer m_follow; // runs from the first change not yet sent
     std::unique_ptr<TranslationJob> m_job;
     QString m_engine; // of the running request
     quint64 m_change = 0; // counts the changes
+    quint64 m_routeChange = 0; // the last change of languages or engine
     quint64 m_asked = 0; // the change the running request answers
-    bool m_waiting = false; // the pause ended while a request ran
+    quint64 m_sent = 0; // the change the last request answered
+    bool m_waiting = false; // a timer ended while a request ran
 };

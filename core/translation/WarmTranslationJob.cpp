@@ -33,7 +33,7 @@ void WarmTranslationJob::run()
     m_wentWarm = pipeline;
     if (!pipeline) {
         m_own = true;
-        pipeline = new WarmPipeline({ { false, m_coldStages } }, false);
+        pipeline = new WarmPipeline({ { ChainPart::Kind::PerRequest, m_coldStages } }, false);
     }
     m_pipeline = pipeline;
     connect(pipeline, &WarmPipeline::progressed, this, &WarmTranslationJob::madeProgress);
