@@ -16,6 +16,13 @@ SpellCheck::SpellCheck(QObject* parent, const QString& dictionaryDirectory)
 {
 }
 
+SpellCheck::SpellCheck(SpellDictionaries* dictionaries, QObject* parent)
+    : QObject(parent)
+    , m_dictionaries(dictionaries)
+    , m_ignored(new IgnoredWords(this))
+{
+}
+
 SpellHighlighter* SpellCheck::attachBox(QPlainTextEdit* box)
 {
     auto* highlighter = new SpellHighlighter(box, m_dictionaries, m_ignored);

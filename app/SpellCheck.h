@@ -20,6 +20,8 @@ class SpellCheck final : public QObject {
     Q_OBJECT
 public:
     explicit SpellCheck(QObject* parent, const QString& dictionaryDirectory = vexa::systemSpellDictionaryDirectory());
+    // With dictionaries that others use too; they must outlive it.
+    SpellCheck(SpellDictionaries* dictionaries, QObject* parent);
 
     // The box follows the language entry selected in the list.
     void attach(QPlainTextEdit* box, QComboBox* languageList);

@@ -106,11 +106,8 @@ void SpellHighlighter::highlightBlock(const QString& text)
     }
     // Marks made with a dictionary keep it from being freed.
     holdDictionary();
-    for (const SpellWord& w : vexa::spellWords(text)) {
-        const QString word = text.mid(w.start, w.length);
-        if (!d->isCorrect(word) && !m_ignored->contains(word))
-            setFormat(int(w.start), int(w.length), m_format);
-    }
+    for (const SpellWord& w : vexa::misspeltWords(*d, text, m_ignored))
+        setFormat(int(w.start), int(w.length), m_format);
 }
 
 bool SpellHighlighter::eventFilter(QObject* watched, QEvent* event)

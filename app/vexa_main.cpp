@@ -13,6 +13,7 @@
 #include "JobProgress.h"
 #include "LocalDictionary.h"
 #include "PFocusHelper.h"
+#include "Services.h"
 #include "SettingsPage.h"
 #include "SpellCheck.h"
 #include "SpellContextMenu.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -65,8 +65,8 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     m_jobProgress = std::make_unique<JobProgress>(this);
     m_browsers = std::make_unique<BrowserHost>(this);
     IdHTTP = named(new QNetworkAccessManager(this), "IdHTTP");
-    IdHTTP->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    IdHTTP->setCookieJar(new QNetworkCookieJar(IdHTTP));
+    Services::prepareHttpClient(*IdHTTP);
+    m_services = new Services(*IdHTTP);
 
     createActions();
     createMenuAndToolBar();
@@ -109,6 +109,8 @@ TfSYS_HID::TfSYS_HID(QWidget* parent)
     Loaded();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Children go in the order they came: the services after everything that uses them.
+    m_services->setParent(this);
 }
 
 TfSYS_HID::~TfSYS_HID()
@@ -233,11 +235,11 @@ void TfSYS_HID::createPages()
     const SettingsReader settings = [this] { return this->settings(); };
     tsInicio = new StartPage(pcTools);
     pcTools->addTab(tsInicio, ilIconos(IconIndex::Logo), QStringLiteral("Tavolin "));
-    tsGTranslator = new TranslationPage(*IdHTTP, settings, pcTools);
+    tsGTranslator = new TranslationPage(*m_services, settings, pcTools);
     pcTools->addTab(tsGTranslator, ilIconos(IconIndex::Translation), QStringLiteral("Google &Translator "));
-    tsStilus = new CheckerPage(*IdHTTP, settings, *m_browsers, pcTools);
+    tsStilus = new CheckerPage(*m_services, settings, *m_browsers, pcTools);
     pcTools->addTab(tsStilus, QLatin1Char('&') + CheckerPage::serviceName());
-    tsRAE = new DictionaryPage(settings, *m_browsers, pcTools);
+    tsRAE = new DictionaryPage(*m_services, settings, *m_browsers, pcTools);
     pcTools->addTab(tsRAE, QStringLiteral("&RAE"));
     tsConfigurar = new SettingsPage(pcTools);
     pcTools->addTab(tsConfigurar, ilIconos(IconIndex::Tools), QStringLiteral("&Configurar "));
@@ -275,15 +277,14 @@ void TfSYS_HID::connectHandlers()
 
 void TfSYS_HID::createSpellCheck()
 {
-    m_spellCheck = new SpellCheck(this);
+    m_spellCheck = new SpellCheck(&m_services->spellDictionaries(), this);
     m_spellCheck->attach(tsGTranslator->mmoOrigen, tsGTranslator->icbIdiomaO);
     m_spellCheck->attach(tsGTranslator->mmoDestino, tsGTranslator->icbIdiomaD);
     m_spellCheck->attach(tsStilus->mStilus, QStringLiteral("es"));
     connect(RevisarOrtografia1, &QAction::toggled, m_spellCheck, &SpellCheck::setActive);
-    // The dictionary page's dictionaries give the synonyms.
     m_spellCheck->setSynonymSource(
         [this](const QString& code, const QString& word, QObject* receiver, SpellContextMenu::SynonymAnswer answer) {
-            tsRAE->dictionary().synonyms(code, word, receiver, std::move(answer));
+            m_services->synonyms(code, word, receiver, std::move(answer));
         });
 
     // Made after the spelling menu, the grammar menu sees a right click

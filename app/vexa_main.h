@@ -16,6 +16,7 @@ class CheckerPage;
 class DictionaryPage;
 class EditActions;
 class JobProgress;
+class Services;
 class SettingsPage;
 class SpellCheck;
 class StartPage;
@@ -39,6 +40,9 @@ public:
     JobProgress* jobProgress() const { return m_jobProgress.get(); }
     // The settings page's settings at this moment.
     Settings settings() const;
+    // The jobs the pages run, without widgets; other front doors of this
+    // process ask the same.
+    Services& services() const { return *m_services; }
 
     // One translation request; throws on any failure.
     QString GoogleTranslate(
@@ -136,6 +140,7 @@ private:
 
     std::unique_ptr<JobProgress> m_jobProgress; // waits for the jobs of the handlers
     std::unique_ptr<BrowserHost> m_browsers;
+    Services* m_services = nullptr;
     EditActions* m_editActions = nullptr;
     SpellCheck* m_spellCheck = nullptr;
     bool m_closeDeferred = false;

@@ -18,6 +18,13 @@ QString vexa::damagedFileMessage(const QString& path, const QString& why)
 
 QString vexa::unexpectedErrorMessage() { return QStringLiteral("Error inesperado"); }
 
+QString vexa::sentenceMiddle(const QString& message)
+{
+    if (message.size() < 2 || !message.at(0).isUpper() || !message.at(1).isLower())
+        return message;
+    return message.at(0).toLower() + message.mid(1);
+}
+
 ECancelled::ECancelled()
     : Exception(QStringLiteral("Cancelado"), FailureKind::Cancelled)
 {

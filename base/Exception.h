@@ -44,6 +44,10 @@ QString unreadableFileMessage(const QString& path);
 QString damagedFileMessage(const QString& path, const QString& why);
 // What the error box says of a failure that is not one of ours.
 QString unexpectedErrorMessage();
+// A message put after other words: its first word in lower case unless it
+// is a name or a code ("No se encuentra..." -> "no se encuentra...", "HTTP/1.1
+// 404" stays).
+QString sentenceMiddle(const QString& message);
 
 } // namespace vexa
 

@@ -40,13 +40,6 @@ QString errorBoxText(const QString& message)
     return message;
 }
 
-QString sentenceMiddle(const QString& message)
-{
-    if (message.size() < 2 || !message.at(0).isUpper() || !message.at(1).isLower())
-        return message;
-    return message.at(0).toLower() + message.mid(1);
-}
-
 void showMessage(const QString& text)
 {
     if (recorder()) {

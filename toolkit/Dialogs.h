@@ -15,11 +15,6 @@ QString applicationTitle();
 // already ends in "." or a character of lower code.
 QString errorBoxText(const QString& message);
 
-// A message put after other words: its first word in lower case unless it
-// is a name or a code ("No se encuentra..." -> "no se encuentra...", "HTTP/1.1
-// 404" stays).
-QString sentenceMiddle(const QString& message);
-
 enum class MessageKind { Plain, Error };
 
 // A plain modal box: the text, one OK button, no icon.

@@ -12,6 +12,7 @@
 #include "Icons.h"
 #include "JobWait.h"
 #include "LabelPlacement.h"
+#include "Services.h"
 #include "WebBrowser.h"
 
 #include <QLabel>
@@ -21,12 +22,11 @@
 #include <QScopedValueRollback>
 #include <QShowEvent>
 
-CheckerPage::CheckerPage(QNetworkAccessManager& http, SettingsReader settings, BrowserHost& browsers, QWidget* parent)
+CheckerPage::CheckerPage(Services& services, SettingsReader settings, BrowserHost& browsers, QWidget* parent)
     : ToolPage("tsStilus", parent)
-    , m_http(http)
+    , m_services(services)
     , m_settings(std::move(settings))
     , m_browsers(browsers)
-    , m_grammarSession(std::make_unique<GrammarSession>())
 {
     createControls();
 
@@ -225,26 +225,25 @@ void CheckerPage::btRevisarGramaticaClick(QObject*)
         vexa::showMessage(QStringLiteral("No hay texto que revisar"));
         return;
     }
-    const GrammarServer server = m_settings().grammarServer();
-    const QUrl& base = server.base;
-    if (!base.isValid() || (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https"))
-        || base.host().isEmpty()) {
-        vexa::showMessage(QStringLiteral("Falta la URL del servidor LanguageTool en la página Configurar, o no es "
-                                         "una dirección http o https"));
+    const Settings settings = m_settings();
+    std::unique_ptr<GrammarCheckJob> job;
+    try {
+        job = m_services.checkGrammar(settings, text, m_grammarLimits);
+    } catch (const Exception& e) {
+        if (e.kind() != FailureKind::InvalidAddress)
+            throw;
+        vexa::showMessage(e.message());
         return;
     }
     emit raiseRequested();
 
     const QScopedValueRollback busy(m_checkingGrammar, true);
-    GrammarCheckJob job(m_http, *m_grammarSession, server, QStringLiteral("es"), text, m_grammarLimits);
-    vexa::runJob(job);
+    vexa::runJob(*job);
 
-    const GrammarFindings& findings = job.findings();
+    const GrammarFindings& findings = job->findings();
     m_grammarMarks->setFindings(findings.matches, text);
     if (findings.incompleteResults)
-        vexa::showMessage(QStringLiteral("El servidor %1 no terminó de revisar el texto a tiempo: puede haber errores "
-                                         "sin marcar.")
-                              .arg(base.host()));
+        vexa::showMessage(vexa::incompleteCheckMessage(settings.grammarServer().base.host()));
     else if (m_grammarMarks->marks().isEmpty())
         vexa::showMessage(QStringLiteral("No se encontraron errores de gramática, estilo ni tipografía."));
 }

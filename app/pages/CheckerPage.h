@@ -9,12 +9,11 @@
 class BrowserHost;
 class FileNameEdit;
 class GrammarMarks;
-class GrammarSession;
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
+class Services;
 class WebBrowser;
 
 // The orthography and grammar page: a text, or a web page's address, sent
@@ -23,7 +22,7 @@ class WebBrowser;
 class CheckerPage final : public ToolPage {
     Q_OBJECT
 public:
-    CheckerPage(QNetworkAccessManager& http, SettingsReader settings, BrowserHost& browsers, QWidget* parent);
+    CheckerPage(Services& services, SettingsReader settings, BrowserHost& browsers, QWidget* parent);
     ~CheckerPage() override;
 
     // The checker's name, as its tab and its settings show it.
@@ -71,13 +70,12 @@ private:
     void createControls();
     void showStilusUnavailable();
 
-    QNetworkAccessManager& m_http;
+    Services& m_services;
     SettingsReader m_settings;
     BrowserHost& m_browsers;
     QLabel* m_stilusUnavailable = nullptr;
     bool m_stilusSending = false;
     GrammarMarks* m_grammarMarks = nullptr;
-    std::unique_ptr<GrammarSession> m_grammarSession;
     RequestLimits m_grammarLimits;
     bool m_checkingGrammar = false;
 };

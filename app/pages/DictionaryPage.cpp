@@ -11,6 +11,7 @@
 #include "Exception.h"
 #include "LabelPlacement.h"
 #include "LocalDictionary.h"
+#include "Services.h"
 #include "UrlEscaping.h"
 #include "WebBrowser.h"
 
@@ -31,8 +32,9 @@ const RequestLimits kDictLimits { std::chrono::seconds(15), std::chrono::seconds
 
 } // namespace
 
-DictionaryPage::DictionaryPage(SettingsReader settings, BrowserHost& browsers, QWidget* parent)
+DictionaryPage::DictionaryPage(Services& services, SettingsReader settings, BrowserHost& browsers, QWidget* parent)
     : ToolPage("tsRAE", parent)
+    , m_services(services)
     , m_settings(std::move(settings))
     , m_browsers(browsers)
 {
@@ -181,16 +183,17 @@ void DictionaryPage::applyDictionarySetting()
 
 LocalDictionary& DictionaryPage::dictionary()
 {
-    if (!m_dictionary) {
-        m_dictionary = std::make_unique<LocalDictionary>();
-        connect(m_dictionary.get(), &LocalDictionary::translationsIndexed, this, [this] {
+    LocalDictionary& dictionary = m_services.dictionary();
+    if (!m_followsIndexing) {
+        m_followsIndexing = true;
+        connect(&dictionary, &LocalDictionary::translationsIndexed, this, [this] {
             vexa::guarded([&] {
                 if (m_answerIncomplete && m_settings().dictionary != DictionarySetting::RaeOnly)
                     askLocalDictionary(true);
             });
         });
     }
-    return *m_dictionary;
+    return dictionary;
 }
 
 void DictionaryPage::showLocalAnswer(const QString& word)

@@ -14,6 +14,7 @@ class QPushButton;
 class QSplitter;
 class QTextBrowser;
 class QUrl;
+class Services;
 class WebBrowser;
 
 // The dictionary page: a word looked up in this machine's dictionaries, a
@@ -21,7 +22,7 @@ class WebBrowser;
 class DictionaryPage final : public ToolPage {
     Q_OBJECT
 public:
-    DictionaryPage(SettingsReader settings, BrowserHost& browsers, QWidget* parent);
+    DictionaryPage(Services& services, SettingsReader settings, BrowserHost& browsers, QWidget* parent);
     ~DictionaryPage() override;
 
     void btRaeClick(QObject* Sender);
@@ -29,7 +30,7 @@ public:
     // Shows the parts of the answer that the dictionary setting asks for.
     void applyDictionarySetting();
 
-    // The dictionary without a connection, made on first use.
+    // The dictionary without a connection, the services' own.
     LocalDictionary& dictionary();
 
     QFrame* Panel2 = nullptr;
@@ -52,11 +53,12 @@ private:
     void lookUpOnServer(const QString& word);
     void showAnswer(bool keepScrolling);
 
+    Services& m_services;
     SettingsReader m_settings;
     BrowserHost& m_browsers;
     QLabel* m_raeUnavailable = nullptr;
     // The answer: this machine's part, and a DICT server's when one is set.
-    std::unique_ptr<LocalDictionary> m_dictionary;
+    bool m_followsIndexing = false;
     std::unique_ptr<DictLookupJob> m_dictJob;
     QString m_answerWord;
     QString m_localAnswerHtml;

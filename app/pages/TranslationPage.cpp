@@ -2,6 +2,7 @@
 
 #include "AccessibleNaming.h"
 #include "Anchors.h"
+#include "ChosenTranslationJob.h"
 #include "Dialogs.h"
 #include "EngineChoice.h"
 #include "ErrorGuard.h"
@@ -10,6 +11,7 @@
 #include "LabelPlacement.h"
 #include "Languages.h"
 #include "RouteMarks.h"
+#include "Services.h"
 #include "Translation.h"
 #include "TypingTranslation.h"
 
@@ -57,9 +59,9 @@ QString memoText(const QPlainTextEdit* memo)
 
 } // namespace
 
-TranslationPage::TranslationPage(QNetworkAccessManager& http, SettingsReader settings, QWidget* parent)
+TranslationPage::TranslationPage(Services& services, SettingsReader settings, QWidget* parent)
     : ToolPage("tsGTranslator", parent)
-    , m_http(http)
+    , m_services(services)
     , m_settings(std::move(settings))
 {
     createControls();
@@ -206,7 +208,7 @@ void TranslationPage::settingsChanged() { m_typing->changed(); }
 QString TranslationPage::GoogleTranslate(
     const QString& SourceLanguage, const QString& TargetLanguage, const QString& GoogleURL, const QString& Text)
 {
-    WebTranslator web(m_http, GoogleURL);
+    WebTranslator web(m_services.http(), GoogleURL);
     return translateWith(web, SourceLanguage, TargetLanguage, Text);
 }
 
@@ -228,11 +230,13 @@ void TranslationPage::translateBox(QPlainTextEdit* from, QComboBox* fromList, QP
     const QString source = fromList->currentData().toString();
     const Settings settings = m_settings();
     const QString target = settings.targetLanguage(toList->currentData().toString());
-    const EngineSetting setting = settings.engine;
-    engines().server().setBase(settings.apertiumServer);
-    Translator& translator = engines().translatorFor(setting, source, target);
-    if (setting == EngineSetting::ApertiumServer && settings.apertiumServer.trimmed().isEmpty()) {
-        vexa::showMessage(ApertiumServerTranslator::missingAddressMessage());
+    std::unique_ptr<ChosenTranslationJob> job;
+    try {
+        job = m_services.translate(settings, source, target, text, m_translationLimits);
+    } catch (const Exception& e) {
+        if (e.kind() != FailureKind::InvalidAddress)
+            throw;
+        vexa::showMessage(e.message());
         return;
     }
 
@@ -241,28 +245,16 @@ void TranslationPage::translateBox(QPlainTextEdit* from, QComboBox* fromList, QP
         const QScopedValueRollback busy(m_translating, true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    // With the automatic choice the web answers only where this machine has
-    // no translator; if the web fails too, both are the reason.
-    const bool web = &translator == &engines().web();
-    QString noLocal;
-    if (web && setting == EngineSetting::Automatic)
-        noLocal = engines().local().installed() ? ApertiumTranslator::noRouteHereMessage(source, target)
-                                                : ApertiumTranslator::notInstalledMessage();
     QString result;
     try {
-        result = web ? GoogleTranslate(source, target, settings.translatorAddress, text)
-                     : translateWith(translator, source, target, text);
+        const QScopedValueRollback busy(m_translating, true);
+        vexa::runJob(*job);
+        result = job->result();
     } catch (const ECancelled&) {
         vexa::setStatusText(lStatus, QStringLiteral("Traducción cancelada."));
         return;
-    } catch (const Exception& e) {
-        // Nothing runs any more: the error box says why.
-        vexa::setStatusText(lStatus, QString());
-        if (noLocal.isEmpty())
-            throw;
-        throw Exception(
-            QStringLiteral("%1, y el servicio web falló: %2").arg(noLocal, vexa::sentenceMiddle(e.message())));
     } catch (...) {
+        // Nothing runs any more: the error box says why.
         vexa::setStatusText(lStatus, QString());
         throw;
     }
@@ -276,7 +268,7 @@ void TranslationPage::translateBox(QPlainTextEdit* from, QComboBox* fromList, QP
     }
     to->setPlainText(result);
     QString status;
-    if (&translator == &engines().local()) {
+    if (job->onThisMachine()) {
         if (const std::optional<QString> pivot = localPivot(source, target); pivot && !pivot->isEmpty())
             status = QStringLiteral("Traducido en este equipo (a través del %1)")
                          .arg(vexa::languageNameOfCode(*pivot).toLower());
@@ -304,19 +296,14 @@ std::optional<QString> TranslationPage::localPivot(const QString& from, const QS
     return route.size() > 1 ? route.first().to : QString();
 }
 
-EngineChoice& TranslationPage::engines()
-{
-    if (!m_engines)
-        m_engines = std::make_unique<EngineChoice>(m_http);
-    return *m_engines;
-}
+EngineChoice& TranslationPage::engines() { return m_services.engines(); }
 
 void TranslationPage::setTypingPause(std::chrono::milliseconds pause) { m_typing->setPause(pause); }
 
 void TranslationPage::setApertiumModesDirectory(const QString& directory)
 {
     m_typing->stop();
-    m_engines = std::make_unique<EngineChoice>(m_http, directory);
+    m_services.setApertiumModesDirectory(directory);
     if (m_routeMarks)
         m_routeMarks->update();
     m_typing->update();

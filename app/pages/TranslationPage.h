@@ -11,10 +11,10 @@ class EngineChoice;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QNetworkAccessManager;
 class QPlainTextEdit;
 class QPushButton;
 class RouteMarks;
+class Services;
 class Translator;
 class TypingTranslation;
 
@@ -24,7 +24,7 @@ class TypingTranslation;
 class TranslationPage final : public ToolPage {
     Q_OBJECT
 public:
-    TranslationPage(QNetworkAccessManager& http, SettingsReader settings, QWidget* parent);
+    TranslationPage(Services& services, SettingsReader settings, QWidget* parent);
     ~TranslationPage() override;
 
     bool busy() const override { return m_translating; }
@@ -73,10 +73,9 @@ private:
     // empty when direct, nothing when there is no translator.
     std::optional<QString> localPivot(const QString& from, const QString& to);
 
-    QNetworkAccessManager& m_http;
+    Services& m_services;
     SettingsReader m_settings;
     RequestLimits m_translationLimits;
-    std::unique_ptr<EngineChoice> m_engines; // made on first use
     RouteMarks* m_routeMarks = nullptr; // made when the page is first shown
     TypingTranslation* m_typing = nullptr;
     bool m_translating = false; // a request is waiting for its reply

@@ -71,6 +71,12 @@ namespace vexa {
 // The answer as a page for a text browser: every word in it a link that
 // looks that word up.
 QString answerHtml(const DictionaryAnswer& answer);
+// The same answer as plain text, a line a paragraph.
+QString answerText(const DictionaryAnswer& answer);
+// "Los diccionarios de este equipo no tienen «<word>»."
+QString notFoundText(const QString& word);
+// "Palabras parecidas: <words>."
+QString similarWordsText(const QString& words);
 // The part a DICT server adds below: its answer, a note that it is being
 // asked, or why it could not answer.
 // What the page shows of a word while this machine's dictionaries open.

@@ -231,3 +231,9 @@ void GrammarCheckJob::runRequest(std::unique_ptr<Job> request, std::function<voi
     });
     runStep(std::move(request), m_perRequest, std::move(next));
 }
+
+QString vexa::incompleteCheckMessage(const QString& host)
+{
+    return QStringLiteral("El servidor %1 no terminó de revisar el texto a tiempo: puede haber errores sin marcar.")
+        .arg(host);
+}

@@ -59,6 +59,9 @@ namespace vexa {
 // ASCII letters, digits and "-._~" escaped; an empty mother tongue is left out.
 QByteArray grammarCheckFormBody(const QString& text, const QString& language, const QString& motherTongue);
 
+// "El servidor <host> no terminó de revisar el texto a tiempo: ..."
+QString incompleteCheckMessage(const QString& host);
+
 // The address of an API call under the base address: "/check", "/languages".
 QUrl grammarApiUrl(const QUrl& base, const QString& call);
 

@@ -215,7 +215,7 @@ void Job::startStep(std::unique_ptr<Job> child, std::function<void(Job& child)> 
             const std::exception_ptr failure = step->failure();
             m_step.reset();
             if (failure)
-                failWith(failure);
+                failWith(stepFailure(failure));
             else
                 kill();
             return;
@@ -235,6 +235,8 @@ void Job::startStep(std::unique_ptr<Job> child, std::function<void(Job& child)> 
     });
     step->start();
 }
+
+std::exception_ptr Job::stepFailure(std::exception_ptr failure) const { return failure; }
 
 void Job::restartDeadline()
 {

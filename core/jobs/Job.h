@@ -110,6 +110,9 @@ protected:
     void runStep(std::unique_ptr<Job> child, const RequestLimits& own, std::function<void(Job& child)> next);
     // The step that runs, if any.
     Job* currentStep() const { return m_step.get(); }
+    // What a step's failure becomes as this job's: a job that knows more of
+    // why the step was run says it here.
+    virtual std::exception_ptr stepFailure(std::exception_ptr failure) const;
 
 private:
     void startStep(std::unique_ptr<Job> child, std::function<void(Job& child)> next, bool showProgress);

@@ -126,6 +126,8 @@ void SpellDictionaries::finish(
     startNext();
     if (read)
         emit ready(code);
+    else
+        emit failed(code, error);
 }
 
 SpellDictionaries::Status SpellDictionaries::status(const QString& code) const { return m_entries.value(code).status; }

@@ -35,6 +35,8 @@ public:
     // dropped if it has not started, and its dictionary joins the unused ones.
     void release(const QString& code);
 
+    // Where the dictionaries are read from.
+    const QString& directory() const { return m_directory; }
     Status status(const QString& code) const;
     // The language's dictionary once ready, otherwise null.
     SpellDictionary* dictionary(const QString& code) const;
@@ -43,6 +45,8 @@ public:
 
 signals:
     void ready(const QString& code);
+    // The language's dictionary could not be read: its status is Missing.
+    void failed(const QString& code, const QString& error);
 
 private:
     struct Entry {

@@ -1,6 +1,7 @@
 #include "SpellDictionary.h"
 
 #include "Exception.h"
+#include "IgnoredWords.h"
 
 #include <QFile>
 #include <QMutex>
@@ -157,4 +158,15 @@ QStringList SpellDictionary::stems(const QString& word)
             result.append(stem);
     }
     return result;
+}
+
+QList<SpellWord> vexa::misspeltWords(SpellDictionary& dictionary, QStringView text, const IgnoredWords* ignored)
+{
+    QList<SpellWord> misspelt;
+    for (const SpellWord& w : vexa::spellWords(text)) {
+        const QString word = text.mid(w.start, w.length).toString();
+        if (!dictionary.isCorrect(word) && !(ignored && ignored->contains(word)))
+            misspelt.append(w);
+    }
+    return misspelt;
 }

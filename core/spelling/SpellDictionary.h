@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpellWords.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringConverter>
@@ -7,6 +9,7 @@
 #include <memory>
 
 class Hunspell;
+class IgnoredWords;
 
 // One Hunspell dictionary, spoken to in UTF-16: words go to it and come back
 // in the dictionary's own charset. Verdicts are remembered, so a word is
@@ -41,3 +44,11 @@ private:
     QStringDecoder m_decoder;
     QHash<QString, bool> m_verdicts;
 };
+
+namespace vexa {
+
+// The words of a text that the dictionary does not know and that are not
+// ignored: what the text boxes mark and what a check of a text lists.
+QList<SpellWord> misspeltWords(SpellDictionary& dictionary, QStringView text, const IgnoredWords* ignored);
+
+} // namespace vexa

@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QFile>
 
-QStringList childProcesses()
+QStringList childProcesses() { return childProcessesOf(QCoreApplication::applicationPid()); }
+
+QStringList childProcessesOf(qint64 self)
 {
-    const qint64 self = QCoreApplication::applicationPid();
     QStringList found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
